@@ -40,6 +40,7 @@ void CPackedFile::Close()
     m_entry = -1;
     m_originalSize = 0;
     m_consumed = 0;
+    m_produced = 0;
 }
 
 uint32_t CPackedFile::Read(void* buffer, uint32_t count)
@@ -80,7 +81,12 @@ uint32_t CPackedFile::FillInput(uint32_t maxBytes)
 
 uint32_t CPackedFile::ReadInflated(void* buffer, uint32_t count)
 {
-    if (m_finished)
+    // A stream that inflates to more than the directory's size is cut there:
+    // callers size their buffers by GetSize.
+    uint32_t left = m_originalSize - m_produced;
+    if (count > left)
+        count = left;
+    if (m_finished || count == 0)
         return 0;
     z_stream& zs = m_context->stream;
     if (!m_context->started)
@@ -116,5 +122,7 @@ uint32_t CPackedFile::ReadInflated(void* buffer, uint32_t count)
             break;
         }
     }
-    return count - zs.avail_out;
+    uint32_t produced = count - zs.avail_out;
+    m_produced += produced;
+    return produced;
 }

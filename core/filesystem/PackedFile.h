@@ -36,6 +36,7 @@ private:
     int m_entry;
     uint32_t m_originalSize = 0;
     uint32_t m_consumed = 0; // bytes of the stored data read from the archive
+    uint32_t m_produced = 0; // bytes handed to the caller
     bool m_finished = false; // stream end or error met
     SInflateContext* m_context = nullptr;
 };

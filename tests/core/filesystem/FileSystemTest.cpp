@@ -1,5 +1,6 @@
 #include "core/filesystem/FileSystem.h"
 #include "core/filesystem/PackFile.h"
+#include "core/filesystem/PackedFile.h"
 #include "tests/support/TestSupport.h"
 #include "tools/assetlib/PackWriter.h"
 
@@ -205,6 +206,7 @@ TEST_F(FileSystemTest, DamagedArchivesAreRefusedOrTrimmed)
                          (corrupt[dir + 576 + 266] << 8) | corrupt[dir + 576 + 267];
     for (int i = 10; i < 40; ++i)
         corrupt[zipOffset + i] ^= 0x5a;
+    be32(trimmed, dir + 576 + 256, 100); // the zlib stream holds more than the directory says
     WriteTestFile(root / "DataPC/a-trimmed.pak", trimmed);
     WriteTestFile(root / "DataPC/b-corrupt.pak", corrupt);
 
@@ -220,6 +222,24 @@ TEST_F(FileSystemTest, DamagedArchivesAreRefusedOrTrimmed)
     ASSERT_EQ(fs.GetPackCount(), 2u);
     EXPECT_EQ(fs.GetPack(0)->GetRejectedCount(), 1u);
     EXPECT_EQ(Read("outside.txt"), "outside"); // served by the intact entry of the corrupt archive
+    EXPECT_EQ(fs.GetPack(0)->GetEntry(fs.GetPack(0)->Find("zip.txt")).originalSize, 100u);
+    {
+        CFileSystem only;
+        CFileSystem::SConfig config;
+        config.dataRoot = root.Path();
+        ASSERT_TRUE(only.Init(config));
+        IFile* cut = nullptr;
+        // Open the trimmed archive's zlib entry directly: the corrupt archive shadows the name.
+        for (size_t p = 0; p < only.GetPackCount() && !cut; ++p)
+            if (only.GetPack(p)->GetName() == "a-trimmed.pak")
+                cut = new CPackedFile(&only, only.GetPack(p), only.GetPack(p)->Find("zip.txt"));
+        ASSERT_NE(cut, nullptr);
+        ASSERT_TRUE(cut->Open(nullptr));
+        std::string all(6000, '\0');
+        EXPECT_EQ(cut->Read(all.data(), 6000), 100u);
+        EXPECT_EQ(cut->Read(all.data(), 6000), 0u);
+        only.CloseFile(cut);
+    }
     IFile* f = fs.OpenFile("zip.txt");         // newest archive: the corrupt stream
     ASSERT_NE(f, nullptr);
     std::string buf(5000, '\0');
