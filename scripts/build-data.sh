@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the demo data root from data-src/ with halcyra-tool:
+#   data-src/DataPC/...        copied as loose files into OUT/DataPC/
+#   data-src/packs/NAME/...    packed into OUT/DataPC/NAME.pak
+#   scripts/build-data-*.sh    each converts its own sources into OUT/
+# OUT is rebuilt from scratch every time, so it never holds stale files.
+set -euo pipefail
+tool=${1:?halcyra-tool}
+src=${2:?data-src folder}
+out=${3:?output data root}
+tool=$(cd "$(dirname "$tool")" && pwd)/$(basename "$tool")
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$out"
+mkdir -p "$out/DataPC" "$out/content2" "$out/DataEXT"
+
+if [ -d "$src/DataPC" ]; then
+    cp -R "$src/DataPC/." "$out/DataPC/"
+fi
+if [ -d "$src/packs" ]; then
+    for pack in "$src"/packs/*/; do
+        [ -d "$pack" ] || continue
+        name=$(basename "$pack")
+        "$tool" pak create "$out/DataPC/$name.pak" "$pack" --method zlib
+    done
+fi
+for step in "$here"/build-data-*.sh; do
+    [ -e "$step" ] || continue
+    bash "$step" "$tool" "$src" "$out"
+done
+echo "data: built $out"
