@@ -1,0 +1,189 @@
+#include "app/MainApp.h"
+
+#include "app/GameModeFactory.h"
+#include "app/GameModeSlot.h"
+#include "app/input/InputManager.h"
+#include "app/platform/Steam.h"
+#include "audio/AudioManager.h"
+#include "core/filesystem/FileSystem.h"
+#include "core/memory/MemoryManager.h"
+#include "core/resource/PreloadManager.h"
+#include "core/save/SaveManager.h"
+
+#include <algorithm>
+#include <memory>
+
+// The subsystems below are created here as they land. Until then each step
+// keeps its place, marked with the owner's name in capitals, and succeeds
+// without doing anything.
+
+namespace
+{
+std::unique_ptr<CSaveManager> s_saveManager;
+std::unique_ptr<CPreloadManager> s_preloadManager;
+} // namespace
+
+CMainApp& GetMainApp()
+{
+    static CMainApp app;
+    return app;
+}
+
+CSaveManager* GetSaveManager()
+{
+    return s_saveManager.get();
+}
+
+CPreloadManager* GetPreloadManager()
+{
+    return s_preloadManager.get();
+}
+
+bool CMainApp::OnInput(const SInputEvent& /*event*/)
+{
+    return false;
+}
+
+bool CMainApp::Init(const SSystemSettings& settings)
+{
+    m_settings = settings;
+    m_ok = true;
+    m_failedStep = "";
+    auto step = [this](const char* name, bool result)
+    {
+        if (m_ok && !result)
+        {
+            m_ok = false;
+            m_failedStep = name;
+        }
+        return m_ok;
+    };
+
+    // ENGINE: Engine::CEngine Init (settings).
+    // A machine without a sound device still plays, silently: the manager
+    // stays null and everything that makes sound checks for it.
+    Audio::CAudioManager::Create(settings.audio.masterVolume, settings.audio.musicVolume,
+                                 settings.audio.soundVolume);
+    if (m_ok && step("input manager", CInputManager::Create() != nullptr))
+        CInputManager::Get()->SetNotifyConnectionEvents(settings.notifyConnectionEvents);
+    // GUI: CGUIManager creation and initialisation.
+    if (m_ok)
+    {
+        // The folders usually exist already; failing to make them is not fatal.
+        if (CFileSystem* fileSystem = CFileSystem::Get()) fileSystem->CreateUserDirs();
+    }
+    // DEBUG CONSOLE: creation and initialisation (a developer tool).
+    if (m_ok)
+    {
+        s_saveManager = std::make_unique<CSaveManager>();
+        step("save manager", s_saveManager->Init());
+    }
+    if (m_ok)
+    {
+        // RESOURCE MANAGERS: the model, animation-graph, texture, particle and
+        // sound managers go here as their subsystems land; a null manager's
+        // entries are skipped.
+        s_preloadManager = std::make_unique<CPreloadManager>(nullptr, nullptr, nullptr, nullptr, nullptr);
+        step("preload manager", s_preloadManager->Init());
+    }
+    if (m_ok)
+    {
+        SetDefaultGameMode(settings.defaultGameMode);
+        SetNextGameMode(GetRestartIntoMenu() ? GAMEMODE_MENU : settings.defaultGameMode);
+        // ENTITY FACTORY: creation and initialisation (always succeeds).
+    }
+    m_startLevel = settings.startLevel;
+    if (m_ok) CInputManager::Get()->AddReceiver(this);
+    return m_ok;
+}
+
+void CMainApp::SwitchGameMode()
+{
+    int32_t pending = GetPendingGameMode();
+    if (pending == GAMEMODE_NONE) return;
+    std::unique_ptr<IGameMode> mode = CreateGameMode(pending);
+    if (!mode) return; // stays pending: tried again next tick
+    SetCurrentGameMode(nullptr);
+    mode->Init();
+    SetCurrentGameMode(std::move(mode));
+    SetNextGameMode(GAMEMODE_NONE);
+}
+
+int CMainApp::Tick(float dt)
+{
+    if (CMemoryManager* memory = CMemoryManager::Get()) memory->ResetFrameCounters();
+    // A long stall (loading, a debugger) is simulated as one short frame,
+    // never caught up.
+    dt = std::min(dt, kMaxFrameTime);
+
+    if (m_ok)
+    {
+        SwitchGameMode();
+        if (IGameMode* mode = GetGameMode())
+        {
+            // ENGINE: Update (dt), BeginFrame, PushViewport.
+            if (Audio::CAudioManager* audio = Audio::CAudioManager::Get()) audio->Update(dt);
+            CInputManager* input = CInputManager::Get();
+            // ENGINE: the screen size comes from the engine once it exists.
+            input->SetScreenSize(static_cast<int32_t>(m_settings.width),
+                                 static_cast<int32_t>(m_settings.height));
+            input->Update(dt);
+            mode->Update(dt);
+            // PARTICLES: particle system manager Update (dt).
+            if (ISteam* steam = ISteam::Get()) steam->RunFrame();
+            // GUI: GUI manager Update (dt).
+            mode->Render(dt);
+            // PARTICLES: particle system manager submit.
+            // GUI: GUI manager Render (dt).
+            // ENGINE: render-queue preparation, debug-line flush, layers before
+            // depth of field, depth of field, layers after it, bloom, 2D flush,
+            // PopViewport, EndFrame.
+        }
+    }
+
+    int status = APP_RUNNING;
+    IGameMode* mode = GetGameMode();
+    if (mode && mode->WantsQuit()) status = APP_QUIT;
+    if (mode && mode->WantsRestart()) return APP_RESTART;
+    return status;
+}
+
+void CMainApp::Shutdown()
+{
+    if (CInputManager* input = CInputManager::Get()) input->RemoveReceiver(this);
+    SetCurrentGameMode(nullptr);
+    // ENTITY FACTORY: delete.
+    // GUI: delete the GUI manager.
+    if (s_preloadManager) s_preloadManager->Shutdown();
+    s_preloadManager.reset();
+    s_saveManager.reset();
+    CInputManager::Destroy();
+    // DEBUG CONSOLE: delete.
+    Audio::CAudioManager::Destroy();
+    // ENGINE: shut down the engine.
+    m_ok = false;
+}
+
+bool SaveSettings()
+{
+    const SWindowGlobals& window = GetWindowGlobals();
+    const SSystemSettings& settings = GetMainApp().GetSettings();
+    SSettingsValues values;
+    values.width = window.modeWidth;
+    values.height = window.modeHeight;
+    values.fullscreen = window.fullscreen;
+    values.vsync = window.vsync;
+    values.fsaa = window.fsaa;
+    // ENGINE: the engine's current quality level; until it exists, the one
+    // this pass was configured with.
+    values.quality = settings.quality;
+    values.music = settings.audio.musicVolume;
+    values.sound = settings.audio.soundVolume;
+    if (Audio::CAudioManager* audio = Audio::CAudioManager::Get())
+    {
+        values.music = audio->GetMusicVolume();
+        values.sound = audio->GetSoundVolume();
+    }
+    values.language = settings.language;
+    return WriteSettings(values);
+}

@@ -1,0 +1,364 @@
+#include "app/Program.h"
+
+#include "app/FrameTimer.h"
+#include "app/GameModeSlot.h"
+#include "app/MainApp.h"
+#include "app/WindowInput.h"
+#include "app/input/InputManager.h"
+#include "app/platform/KeyTranslation.h"
+#include "app/platform/PngWriter.h"
+#include "app/platform/ScriptedInput.h"
+#include "app/platform/Steam.h"
+#include "app/platform/Window.h"
+#include "app/settings/SystemSettings.h"
+#include "core/filesystem/FileSystem.h"
+#include "core/memory/MemoryManager.h"
+#include "core/platform/Paths.h"
+#include "core/text/TextManager.h"
+#include "engine/device/FrameCapture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+std::unique_ptr<CTextManager> s_textManager;
+
+// One line on stderr: the only thing the game ever prints about a failure.
+void ReportFailure(SRunReport* report, const std::string& step, const std::string& detail)
+{
+    report->exitReason = "error";
+    report->failedStep = step;
+    std::fprintf(stderr, "halcyra: %s: %s\n", step.c_str(), detail.c_str());
+}
+
+bool StartCore(const SAppOptions& options, SRunReport* report)
+{
+    // PLATFORM HOOK, SOCKETS: nothing to start on this platform.
+    // LOGGER: the logger starts here once it exists (silent unless HALCYRA_LOG).
+    if (!CMemoryManager::Create())
+    {
+        ReportFailure(report, "memory manager", "cannot set up the memory pools");
+        return false;
+    }
+    SDataRootSearch search = FindDataRoot(options.dataRoot);
+    if (search.root.empty())
+    {
+        report->exitReason = "error";
+        report->failedStep = "data";
+        std::fputs(DescribeMissingDataRoot(search, "halcyra").c_str(), stderr);
+        return false;
+    }
+    CFileSystem::SConfig config;
+    config.dataRoot = search.root;
+    config.userDir = GetUserDirectory(options.userDir);
+    if (!CFileSystem::Create(config))
+    {
+        ReportFailure(report, "file system", "cannot start the file system on '" + search.root + "'");
+        return false;
+    }
+    // PROFILER: created here once it exists.
+    ISteam::Create();
+    return true;
+}
+
+void StopCore()
+{
+    // PROFILER: destroyed here.
+    CFileSystem::Destroy();
+    CMemoryManager::Destroy();
+    // LOGGER, SOCKETS: nothing to stop yet.
+    ISteam::Destroy();
+}
+
+// One run of the restart loop with everything the automation options need.
+class CShellRun
+{
+  public:
+    CShellRun(const SAppOptions& options, SRunReport* report) : m_options(options), m_report(report) {}
+
+    bool PrepareAutomation();
+    void RunPasses();
+    void FinishAutomation();
+    bool HadAutomationFailure() const { return m_automationFailed; }
+    bool Failed() const { return m_failed; }
+
+  private:
+    int RunPass();
+    int RunFrames();
+    bool AltF4Held() const;
+    void CaptureFrame();
+    void AutomationFailure(const std::string& message);
+
+    const SAppOptions& m_options;
+    SRunReport* m_report;
+    CFrameTimer m_timer; // constructed when the run starts: the first dt covers loading
+    CWindow m_window;
+    CInputScript m_script;
+    CInputRecorder m_recorder;
+    bool m_recording = false;
+    bool m_scripted = false;
+    bool m_automationFailed = false;
+    bool m_failed = false; // a pass could not be built: the loop ends
+    int64_t m_restarts = 0;
+    std::vector<uint8_t> m_pixels;
+    int m_pixelWidth = 0, m_pixelHeight = 0;
+    bool m_havePixels = false;
+};
+
+void CShellRun::AutomationFailure(const std::string& message)
+{
+    std::fprintf(stderr, "halcyra: %s\n", message.c_str());
+    m_automationFailed = true;
+}
+
+bool CShellRun::PrepareAutomation()
+{
+    std::string error;
+    if (!m_options.inputPath.empty())
+    {
+        if (!m_script.Load(m_options.inputPath, &error))
+        {
+            ReportFailure(m_report, "--input", error);
+            return false;
+        }
+        m_scripted = true;
+    }
+    if (!m_options.recordPath.empty())
+    {
+        if (!m_recorder.Open(m_options.recordPath))
+        {
+            ReportFailure(m_report, "--record", "cannot write '" + m_options.recordPath + "'");
+            return false;
+        }
+        m_recording = true;
+        SetInputRecorder(&m_recorder);
+    }
+    if (!m_options.screenshotDir.empty())
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(m_options.screenshotDir, ec);
+        if (!std::filesystem::is_directory(m_options.screenshotDir, ec))
+        {
+            ReportFailure(m_report, "--screenshot-every", "cannot create '" + m_options.screenshotDir + "'");
+            return false;
+        }
+    }
+    return true;
+}
+
+void CShellRun::FinishAutomation()
+{
+    if (m_recording)
+    {
+        SetInputRecorder(nullptr);
+        if (!m_recorder.Close()) AutomationFailure("cannot write '" + m_options.recordPath + "'");
+    }
+    if (!m_options.screenshotPath.empty() && m_report->frames > 0)
+    {
+        if (!m_havePixels)
+            AutomationFailure("no frame could be read back for '" + m_options.screenshotPath + "'");
+        else if (!WritePng(m_options.screenshotPath, static_cast<uint32_t>(m_pixelWidth),
+                           static_cast<uint32_t>(m_pixelHeight), m_pixels))
+            AutomationFailure("cannot write '" + m_options.screenshotPath + "'");
+    }
+}
+
+bool CShellRun::AltF4Held() const
+{
+    CInputManager* input = CInputManager::Get();
+    return input && input->IsKeyDown(GAMEKEY_LALT) && input->IsKeyDown(GAMEKEY_F4);
+}
+
+void CShellRun::CaptureFrame()
+{
+    const uint64_t frame = m_report->frames - 1;
+    const bool every = m_options.screenshotEvery > 0 && (frame + 1) % m_options.screenshotEvery == 0;
+    if (m_options.screenshotPath.empty() && !every) return;
+    int width = 0, height = 0;
+    m_window.GetFramebufferSize(&width, &height);
+    // The last frame is unknown until the window has been presented (closing
+    // and Alt+F4 are seen only then), so every frame is kept until the next.
+    m_havePixels = Engine::ReadFrame(width, height, m_pixels);
+    m_pixelWidth = width;
+    m_pixelHeight = height;
+    if (every && m_havePixels)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frame));
+        if (!WritePng(m_options.screenshotDir + name, static_cast<uint32_t>(width),
+                      static_cast<uint32_t>(height), m_pixels))
+            AutomationFailure("cannot write '" + m_options.screenshotDir + name + "'");
+    }
+}
+
+int CShellRun::RunFrames()
+{
+    CMainApp& app = GetMainApp();
+    int status = APP_RUNNING;
+    while (status == APP_RUNNING)
+    {
+        const uint64_t frame = m_report->frames;
+        m_recorder.SetFrame(frame);
+        if (m_scripted) m_script.DeliverFrame(frame);
+
+        float dt = m_timer.Query();
+        if (m_options.fixedDt > 0.0) dt = static_cast<float>(m_options.fixedDt);
+        status = app.Tick(dt);
+        m_report->frames = frame + 1;
+        m_report->exitReason = status == APP_QUIT ? "quit" : "";
+        CaptureFrame();
+
+        // Input arriving while the frame is presented belongs to the next one.
+        m_recorder.SetFrame(frame + 1);
+        m_window.SwapBuffers();
+
+        if (!m_window.IsOpen())
+        {
+            status = APP_QUIT;
+            m_report->exitReason = "window-closed";
+        }
+        else if (AltF4Held())
+        {
+            status = APP_QUIT;
+            m_report->exitReason = "alt-f4";
+        }
+        else if (m_options.frames > 0 && m_report->frames >= static_cast<uint64_t>(m_options.frames))
+        {
+            status = APP_QUIT;
+            m_report->exitReason = "frames";
+        }
+        else if (status == APP_RESTART && m_options.maxRestarts >= 0 && m_restarts >= m_options.maxRestarts)
+        {
+            status = APP_QUIT;
+            m_report->exitReason = "restart-limit";
+        }
+    }
+    if (status == APP_RESTART) ++m_restarts;
+    return status;
+}
+
+int CShellRun::RunPass()
+{
+    SSystemSettings settings;
+    LoadSettings(settings);
+    if (m_options.windowed) settings.fullscreen = false;
+    if (m_options.width > 0 && m_options.height > 0)
+    {
+        settings.width = m_options.width;
+        settings.height = m_options.height;
+    }
+
+    if (settings.language == kLanguageSystem)
+        settings.language = ISteam::Get() ? ISteam::Get()->GetSystemLanguage() : 1;
+    s_textManager.reset();
+    s_textManager = std::make_unique<CTextManager>();
+    // A language whose texts are missing still runs: keys show as themselves.
+    s_textManager->SetLanguage(settings.region, static_cast<int>(settings.language));
+
+    int status = APP_QUIT;
+    std::string error;
+    CMainApp& app = GetMainApp();
+    if (!m_window.Open(settings, m_options.width > 0, &error))
+    {
+        ReportFailure(m_report, "window", error);
+        m_failed = true;
+    }
+    else
+    {
+        ++m_report->passes;
+        if (!app.Init(settings))
+        {
+            ReportFailure(m_report, "start-up", std::string("cannot create the ") + app.GetFailedStep());
+            m_failed = true;
+        }
+        else
+        {
+            // The input manager starts with the real cursor position.
+            double x = 0.0, y = 0.0;
+            m_window.GetCursorPosition(&x, &y);
+            m_recorder.SetFrame(m_report->frames);
+            HandleWindowMousePosition(x, y, m_window.HasFocus());
+            status = RunFrames();
+        }
+    }
+    IGameMode* mode = GetGameMode();
+    m_report->gameMode = mode ? mode->GetType() : GAMEMODE_NONE;
+    app.Shutdown();
+    m_window.Close();
+    return status;
+}
+
+void CShellRun::RunPasses()
+{
+    int status = APP_RUNNING;
+    while ((status == APP_RUNNING || status == APP_RESTART) && !m_failed)
+        status = RunPass();
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text)
+    {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\')
+            out += {'\\', c};
+        else if (u < 0x20 || u >= 0x7F)
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", u);
+            out += escape;
+        }
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+} // namespace
+
+CTextManager* GetTextManager()
+{
+    return s_textManager.get();
+}
+
+int RunProgram(const SAppOptions& options, SRunReport* report)
+{
+    *report = SRunReport{};
+    CShellRun run(options, report);
+    if (!run.PrepareAutomation())
+    {
+        run.FinishAutomation();
+        return 1;
+    }
+    bool failed = true;
+    if (StartCore(options, report))
+    {
+        run.RunPasses();
+        failed = run.Failed();
+        s_textManager.reset();
+    }
+    StopCore();
+    run.FinishAutomation();
+    return failed || run.HadAutomationFailure() ? 1 : 0;
+}
+
+std::string FormatRunReport(const SRunReport& report)
+{
+    std::string text = "{\"frames\": " + std::to_string(report.frames) +
+                       ", \"exitReason\": " + JsonString(report.exitReason) +
+                       ", \"gameMode\": " + std::to_string(report.gameMode) +
+                       ", \"passes\": " + std::to_string(report.passes);
+    if (!report.failedStep.empty()) text += ", \"failedStep\": " + JsonString(report.failedStep);
+    return text + "}\n";
+}
+
+bool WriteRunReport(const std::string& path, const SRunReport& report)
+{
+    std::string text = FormatRunReport(report);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && ok;
+}

@@ -1,0 +1,58 @@
+#include "app/WindowInput.h"
+
+#include "app/input/InputManager.h"
+#include "app/platform/ScriptedInput.h"
+
+namespace
+{
+CInputRecorder* s_recorder = nullptr;
+} // namespace
+
+void SetInputRecorder(CInputRecorder* recorder)
+{
+    s_recorder = recorder;
+}
+
+void HandleWindowSize(int width, int height)
+{
+    if (width == 0 || height == 0) return;
+    // ENGINE: Engine::CEngine::Get()->Resize(width, height) once the render
+    // engine exists; until then there is nothing to resize.
+}
+
+void HandleWindowKey(int32_t key, int action, bool focused)
+{
+    CInputManager* input = CInputManager::Get();
+    if (!input || !focused || key < 0) return;
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    const bool press = action == 1;
+    if (s_recorder) s_recorder->RecordKey(key, press);
+    if (press)
+        input->OnKeyDown(static_cast<uint32_t>(key));
+    else
+        input->OnKeyUp(static_cast<uint32_t>(key));
+}
+
+void HandleWindowMouseButton(int button, int action, bool focused)
+{
+    CInputManager* input = CInputManager::Get();
+    if (!focused || button < MOUSE_LEFT || button >= MOUSE_BUTTON_COUNT || (action != 0 && action != 1))
+        return;
+    if (s_recorder) s_recorder->RecordMouseButton(button, action == 1);
+    if (!input) return;
+    if (action == 1)
+        input->OnMousePress(button);
+    else
+        input->OnMouseRelease(button);
+}
+
+void HandleWindowMousePosition(double x, double y, bool focused)
+{
+    CInputManager* input = CInputManager::Get();
+    if (!input || !focused) return;
+    // ENGINE: once the engine exists, clamp x to [0, screen width] and y to
+    // [0, screen height], and in fullscreen move the system cursor to the
+    // clamped position (CWindow::SetCursorPosition).
+    if (s_recorder) s_recorder->RecordMouseMove(x, y);
+    input->OnMouseMove(static_cast<float>(x), static_cast<float>(y));
+}

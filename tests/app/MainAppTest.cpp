@@ -1,0 +1,150 @@
+// The application object's frame: mode switching, the order of a tick, the
+// frame status, and what Init and Shutdown leave behind.
+
+#include "app/MainApp.h"
+#include "app/GameModeSlot.h"
+#include "tests/app/AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class MainAppTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        UseSilentAudio();
+        ResetGameModeSlot();
+        InstallLoggingFactory(&log, &refuse);
+    }
+    void TearDown() override
+    {
+        GetMainApp().Shutdown();
+        SetGameModeFactory(nullptr);
+        ResetGameModeSlot();
+    }
+    CLoggingMode* Current() { return static_cast<CLoggingMode*>(GetGameMode()); }
+
+    ModeLog log;
+    std::vector<int32_t> refuse;
+    SSystemSettings settings;
+};
+
+TEST_F(MainAppTest, FirstTickCreatesTheDefaultModeAndRunsItsFrame)
+{
+    settings.defaultGameMode = GAMEMODE_GAME;
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    EXPECT_EQ(GetGameMode(), nullptr) << "Init only requests the mode";
+    CInputManager::Get()->OnMousePress(MOUSE_LEFT);
+
+    EXPECT_EQ(GetMainApp().Tick(0.01f), APP_RUNNING);
+    // The mode hears the frame's mouse events (input update) before its own
+    // Update, and renders after it.
+    EXPECT_EQ(log, (ModeLog{"create 3", "init 3", "input 7 3", "update 3", "render 3"}));
+    EXPECT_EQ(GetPendingGameMode(), GAMEMODE_NONE);
+}
+
+TEST_F(MainAppTest, SwitchDeletesTheOldModeBeforeTheNewOneStarts)
+{
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    GetMainApp().Tick(0.01f);
+    log.clear();
+
+    SetNextGameMode(GAMEMODE_MENU);
+    EXPECT_EQ(Current()->GetType(), GAMEMODE_LOGO) << "nothing happens before the next tick";
+    GetMainApp().Tick(0.01f);
+    EXPECT_EQ(log, (ModeLog{"create 2", "delete 1", "init 2", "update 2", "render 2"}));
+    EXPECT_EQ(Current()->GetType(), GAMEMODE_MENU);
+}
+
+TEST_F(MainAppTest, FailingFactoryKeepsTheOldModeAndRetriesEveryTick)
+{
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    GetMainApp().Tick(0.01f);
+    refuse = {GAMEMODE_GAME};
+    SetNextGameMode(GAMEMODE_GAME);
+    GetMainApp().Tick(0.01f);
+    GetMainApp().Tick(0.01f);
+    EXPECT_EQ(Current()->GetType(), GAMEMODE_LOGO);
+    EXPECT_EQ(Current()->updates, 3);
+    EXPECT_EQ(GetPendingGameMode(), GAMEMODE_GAME);
+
+    refuse.clear();
+    GetMainApp().Tick(0.01f);
+    EXPECT_EQ(Current()->GetType(), GAMEMODE_GAME);
+    EXPECT_EQ(GetPendingGameMode(), GAMEMODE_NONE);
+}
+
+TEST_F(MainAppTest, LongFramesAreClampedToSixTenths)
+{
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    GetMainApp().Tick(5.0f);
+    EXPECT_FLOAT_EQ(Current()->lastDt, 0.6f);
+    GetMainApp().Tick(0.25f);
+    EXPECT_FLOAT_EQ(Current()->lastDt, 0.25f);
+}
+
+TEST_F(MainAppTest, StatusFollowsTheModeAndRestartWinsOverQuit)
+{
+    struct SCase
+    {
+        bool quit, restart;
+        int status;
+    };
+    const SCase cases[] = {{false, false, APP_RUNNING},
+                           {true, false, APP_QUIT},
+                           {false, true, APP_RESTART},
+                           {true, true, APP_RESTART}};
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    GetMainApp().Tick(0.01f);
+    for (const SCase& c : cases)
+    {
+        Current()->quit = c.quit;
+        Current()->restart = c.restart;
+        EXPECT_EQ(GetMainApp().Tick(0.01f), c.status) << "quit " << c.quit << " restart " << c.restart;
+    }
+}
+
+TEST_F(MainAppTest, FirstModeIsTheDefaultUnlessARestartAskedForTheMenu)
+{
+    settings.defaultGameMode = GetGameModeId("TEST");
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    EXPECT_EQ(GetPendingGameMode(), GAMEMODE_TEST);
+    EXPECT_EQ(GetDefaultGameMode(), GAMEMODE_TEST);
+    GetMainApp().Shutdown();
+
+    SetRestartIntoMenu(true);
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    EXPECT_EQ(GetPendingGameMode(), GAMEMODE_MENU);
+}
+
+TEST_F(MainAppTest, ModeNamesMapExactlyAndEverythingElseMeansMenu)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"LOGO", 1}, {"MENU", 2},   {"GAME", 3},
+                                                     {"TEST", 4}, {"SPLASH", 5}, {"NONE", 2},
+                                                     {"logo", 2}, {"", 2},       {"GAME ", 2}};
+    for (const auto& [name, id] : cases)
+        EXPECT_EQ(GetGameModeId(name), id) << "'" << name << "'";
+}
+
+TEST_F(MainAppTest, ShutdownDeletesTheModeButKeepsThePendingId)
+{
+    settings.startLevel = "Levels/Test/T1.txt";
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    EXPECT_EQ(GetMainApp().GetStartLevel(), "Levels/Test/T1.txt");
+    EXPECT_EQ(CInputManager::Get()->GetReceiverCount(), 1u) << "the application listens";
+    GetMainApp().Tick(0.01f);
+    SetNextGameMode(GAMEMODE_SPLASH);
+    GetMainApp().Shutdown();
+
+    EXPECT_EQ(GetGameMode(), nullptr);
+    EXPECT_EQ(log.back(), "delete 1");
+    EXPECT_EQ(CInputManager::Get(), nullptr);
+    EXPECT_EQ(GetPendingGameMode(), GAMEMODE_SPLASH);
+    // Not ok any more: a tick reports but runs nothing.
+    log.clear();
+    EXPECT_EQ(GetMainApp().Tick(0.01f), APP_RUNNING);
+    EXPECT_TRUE(log.empty());
+}
+} // namespace
