@@ -1,0 +1,66 @@
+// The demo's sounds and music, built by the data step exactly as `make data`
+// does, must load and play under the names the game asks for.
+
+#include "audio/OGGPlayer.h"
+#include "audio/SoundFX.h"
+#include "audio/SoundOGG.h"
+#include "core/filesystem/FileSystem.h"
+#include "tests/audio/AudioTestSupport.h"
+
+#include <cstdlib>
+#include <set>
+
+using namespace Audio;
+
+namespace
+{
+class DemoAudioTest : public CAudioTest
+{
+};
+} // namespace
+
+TEST_F(DemoAudioTest, SoundsAndMusicLoadUnderTheirGameNames)
+{
+    std::string command = std::string("bash '") + HALCYRA_SOURCE_DIR + "/scripts/build-data-audio.sh' '" +
+                          HALCYRA_TOOL_PATH + "' '" + HALCYRA_SOURCE_DIR + "/data-src' '" + m_dir.Path() +
+                          "/data' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    CFileSystem::Destroy();
+    ASSERT_NE(CFileSystem::Create({m_dir / "data", "", false}), nullptr);
+
+    CSoundFXManager& sounds = *m_audio->GetSoundFXManager();
+    const char* const kSounds[] = {"Sounds/paso1.snd", "Sounds/paso2.snd",   "Sounds/paso3.snd",
+                                   "Sounds/paso4.snd", "Sounds/flap1.snd",   "Sounds/flap2.snd",
+                                   "Sounds/flap3.snd", "Sounds/Aceptar.snd", "Sounds/Aceptar2.snd",
+                                   "Sounds/Cancelar.snd", "Sounds/Mouse_Over.snd"};
+    std::set<std::string> contents;
+    for (const char* name : kSounds)
+    {
+        int32_t sound = sounds.Acquire(name);
+        ASSERT_NE(sound, -1) << name;
+        const CSoundBuffer* buffer = sounds.Get(sound)->GetBuffer();
+        EXPECT_LT(buffer->GetFrameCount(), buffer->GetFrequency()) << name << ": effects are short";
+        contents.insert(std::string(reinterpret_cast<const char*>(sounds.Get(sound)->GetData()),
+                                    sounds.Get(sound)->GetDataSize()));
+        sounds.Release(sound);
+    }
+    EXPECT_EQ(contents.size(), std::size(kSounds)) << "every sound is its own";
+
+    contents.clear();
+    const char* const kMusic[] = {"Musics/Cor_Demo1.ogg", "Musics/Cor_Demo2.ogg", "Musics/Cor_Demo3.ogg",
+                                  "Musics/Cor_Demo4.ogg", "Musics/Cor_Demo5.ogg", "Musics/Cor_Demo6.ogg",
+                                  "Musics/winds.ogg",     "Musics/battle.ogg",    "Musics/Track4.ogg"};
+    for (const char* name : kMusic)
+    {
+        COGGPlayer* player = m_audio->GetMusicManager()->PlayMusic(name, 31, false);
+        ASSERT_NE(player, nullptr) << name;
+        double seconds = double(player->GetLength()) / player->GetRate();
+        EXPECT_GT(seconds, 2.0) << name;
+        EXPECT_LT(seconds, 8.0) << name;
+        const CSoundOGG* music = m_audio->GetMusicManager()->Get(player->GetMusic());
+        EXPECT_LT(music->GetDataSize(), 40000u) << name << ": demo music stays small";
+        contents.insert(std::string(reinterpret_cast<const char*>(music->GetData()), music->GetDataSize()));
+        player->Release();
+    }
+    EXPECT_EQ(contents.size(), std::size(kMusic));
+}
