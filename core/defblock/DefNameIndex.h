@@ -66,7 +66,8 @@ template <class NameAt> void BuildNameIndex(uint32_t* index, uint32_t size, uint
 // calling into memcmp.
 inline bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    return a.size() == b.size() &&
+           (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
 }
 
 // The entry holding name, or -1. Without an index the entries are scanned.

@@ -333,6 +333,12 @@ CDefNode* CDefParser::LoadInclude(std::string_view path)
     CDefInputBuffer* buffer = ReadDefFile(path);
     if (!buffer) return nullptr;
     m_includes->includeCount++;
+    m_includes->includedBytes += buffer->GetSize();
+    if (m_includes->includedBytes > SDefIncludeState::kMaxIncludedBytes)
+    {
+        buffer->Release();
+        return nullptr;
+    }
     CDefNode* root = CDefNode::CreateRoot();
     m_includes->chain.push_back(std::move(name));
     {

@@ -16,9 +16,9 @@
 // node. A file that is already being parsed further up the include chain
 // (compared by normalised name) is refused like an unreadable file, and so is
 // an include nested more than kMaxIncludeNesting files deep or past
-// kMaxIncludes files in one load: without these a file including itself would
-// recurse until the stack ran out, and a few files including each other twice
-// would take exponential time.
+// kMaxIncludes files or kMaxIncludedBytes of included text in one load:
+// without these a file including itself would recurse until the stack ran out,
+// and a few files including each other repeatedly would take exponential time.
 
 #include "core/defblock/DefNode.h"
 
@@ -37,9 +37,11 @@ struct SDefIncludeState
 {
     static constexpr size_t kMaxIncludeNesting = 32;
     static constexpr uint32_t kMaxIncludes = 4096;
+    static constexpr uint64_t kMaxIncludedBytes = uint64_t{256} << 20;
 
     std::vector<std::string> chain; // normalised names of the files being parsed, outermost first
     uint32_t includeCount = 0;
+    uint64_t includedBytes = 0;
 };
 
 // The form under which files are compared in the include chain: ASCII lower

@@ -4,7 +4,7 @@
 
 #include <string>
 
-TEST(DefblockCommand, DumpsTheWholeTreeInByteOrder)
+TEST(DefBlockCommand, DumpsTheWholeTreeInByteOrder)
 {
     CTempDir dir;
     WriteTestFile(dir / "inc/part.txt", "*FROM_INC 1 { *I 2 }");
@@ -32,7 +32,7 @@ TEST(DefblockCommand, DumpsTheWholeTreeInByteOrder)
         "\"complete\": false}]}\n");
 }
 
-TEST(DefblockCommand, DepthLimitedDumpShowsShells)
+TEST(DefBlockCommand, DepthLimitedDumpShowsShells)
 {
     CTempDir dir;
     WriteTestFile(dir / "level.txt", "*A 1 *E { *B 2 { *C 3 } }");
@@ -48,7 +48,7 @@ TEST(DefblockCommand, DepthLimitedDumpShowsShells)
               std::string::npos);
 }
 
-TEST(DefblockCommand, HelpAndErrors)
+TEST(DefBlockCommand, HelpAndErrors)
 {
     for (const auto& args : {std::vector<std::string>{"defblock", "--help"},
                              std::vector<std::string>{"defblock", "dump", "--help"}})

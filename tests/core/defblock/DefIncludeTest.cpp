@@ -11,7 +11,7 @@ namespace
 {
 // Definition-block files in a temporary data folder served by the file
 // system in plain mode.
-class DefFileTest : public ::testing::Test
+class DefBlockFileTest : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -30,7 +30,7 @@ class DefFileTest : public ::testing::Test
 };
 } // namespace
 
-TEST_F(DefFileTest, LoadFileReadsThroughTheFileSystem)
+TEST_F(DefBlockFileTest, LoadFileReadsThroughTheFileSystem)
 {
     Write("Levels/L1.txt", "*A 1 *K { *B 2 }");
     CDefBlock full, shallow, missing;
@@ -51,7 +51,7 @@ TEST_F(DefFileTest, LoadFileReadsThroughTheFileSystem)
     EXPECT_FALSE(full.IsValid());
 }
 
-TEST_F(DefFileTest, IncludeMergesWithFirstDefinitionWinning)
+TEST_F(DefBlockFileTest, IncludeMergesWithFirstDefinitionWinning)
 {
     Write("inc.txt",
           "*BEFORE 10 *AFTER 20 *ONLY 30 *K { *FROM \"inc\" } *N { *FROM \"inc\" } { *I 1 } { *I 2 }");
@@ -72,7 +72,7 @@ TEST_F(DefFileTest, IncludeMergesWithFirstDefinitionWinning)
         EXPECT_EQ(b.GetChildAt(i).GetInt("I", -1), static_cast<int>(i));
 }
 
-TEST_F(DefFileTest, IncludeIntoNestedBlockAndMissingInclude)
+TEST_F(DefBlockFileTest, IncludeIntoNestedBlockAndMissingInclude)
 {
     Write("part.txt", "*P 5");
     Write("main.txt", "*K { @part.txt\n*Q 6 } *R 7 @nothing.txt\n*S 8");
@@ -84,7 +84,7 @@ TEST_F(DefFileTest, IncludeIntoNestedBlockAndMissingInclude)
     EXPECT_FALSE(b.HasKey("S")); // an unreadable include stops the parse
 }
 
-TEST_F(DefFileTest, SelfIncludeStopsInsteadOfRecursing)
+TEST_F(DefBlockFileTest, SelfIncludeStopsInsteadOfRecursing)
 {
     Write("self.txt", "*A 1 @self.txt\n*B 2");
     Write("Dir/Self.txt", "*A 1 @Dir/./Self.txt\n*B 2"); // another spelling of the same file
@@ -108,7 +108,7 @@ TEST_F(DefFileTest, SelfIncludeStopsInsteadOfRecursing)
     EXPECT_EQ(cycle.GetInt("C", 0), 3);
 }
 
-TEST_F(DefFileTest, IncludeNestingIsCapped)
+TEST_F(DefBlockFileTest, IncludeNestingIsCapped)
 {
     // A chain of 40 distinct files: the 33rd level is refused.
     for (int i = 0; i < 40; ++i)
@@ -120,7 +120,7 @@ TEST_F(DefFileTest, IncludeNestingIsCapped)
     EXPECT_FALSE(b.HasKey("L32"));
 }
 
-TEST_F(DefFileTest, WriterOutputReadsBack)
+TEST_F(DefBlockFileTest, WriterOutputReadsBack)
 {
     const std::string path = dir / "out.cfg";
     CDefWriter w;

@@ -34,7 +34,7 @@ std::string Describe(const CDefNode* node)
 }
 } // namespace
 
-TEST(DefParse, SyntaxElements)
+TEST(DefBlockParse, SyntaxElements)
 {
     const char text[] = "// header comment\r\n"
                         "*A 1 *B \"two words\" // trailing\n"
@@ -57,7 +57,7 @@ TEST(DefParse, SyntaxElements)
     EXPECT_EQ(b.GetInt("I", 0), 9); // NUL bytes are white space
 }
 
-TEST(DefParse, NamesAndFirstDefinitionWins)
+TEST(DefBlockParse, NamesAndFirstDefinitionWins)
 {
     CDefBlock b = ParseText("*X 1 *X 2 *A *B 3 * 4\n"
                             "*K { *V 1 } *K { *V 2 *W 2 } *X { *V 3 }");
@@ -71,7 +71,7 @@ TEST(DefParse, NamesAndFirstDefinitionWins)
     EXPECT_EQ(b.GetNode()->GetNamedChildCount(), 2u);
 }
 
-TEST(DefParse, QuotedValuesKeepCommentsAndBraces)
+TEST(DefBlockParse, QuotedValuesKeepCommentsAndBraces)
 {
     const std::string text = "{ *A \"a // b\" *B \"{ } }\" *C 1 }";
     CDefBlock full = ParseText(text);
@@ -80,7 +80,7 @@ TEST(DefParse, QuotedValuesKeepCommentsAndBraces)
     EXPECT_EQ(full.GetChildAt(0).GetInt("C", 0), 1);
 }
 
-TEST(DefParse, StopsKeepWhatWasBuilt)
+TEST(DefBlockParse, StopsKeepWhatWasBuilt)
 {
     struct SCase
     {
@@ -107,7 +107,7 @@ TEST(DefParse, StopsKeepWhatWasBuilt)
     EXPECT_FALSE(open.GetChild("K").IsComplete());
 }
 
-TEST(DefParse, DetachedDuplicateBlockLeftOpenIsFreed)
+TEST(DefBlockParse, DetachedDuplicateBlockLeftOpenIsFreed)
 {
     // The second K is parsed but owned by nobody; when the text ends inside it
     // the parser must still free it (the sanitizer build checks for a leak).
@@ -116,7 +116,7 @@ TEST(DefParse, DetachedDuplicateBlockLeftOpenIsFreed)
     EXPECT_EQ(b.GetChildCount(), 0u);
 }
 
-TEST(DefParse, ShallowParseThenExpandEqualsFullParse)
+TEST(DefBlockParse, ShallowParseThenExpandEqualsFullParse)
 {
     const std::string text = "*ROOT 1\n"
                              "*E1 { *A 1 *S \"q } {\" *N { *X 1.5 { *Y 2 } } *LAST 7}\n"
@@ -169,7 +169,7 @@ TEST(DefParse, ShallowParseThenExpandEqualsFullParse)
     EXPECT_FALSE(fullChild.IsComplete());
 }
 
-TEST(DefParse, DepthLimitedParseStopsAtInclude)
+TEST(DefBlockParse, DepthLimitedParseStopsAtInclude)
 {
     for (const char* text : {"*A 1 { *B 2 @x.txt\n } *C 3", "*A 1 { *B \"@\" } *C 3", "*A 1 @x.txt\n*C 3"})
     {
@@ -180,7 +180,7 @@ TEST(DefParse, DepthLimitedParseStopsAtInclude)
     }
 }
 
-TEST(DefParse, ShallowHandleKeepsBufferAliveForChildren)
+TEST(DefBlockParse, ShallowHandleKeepsBufferAliveForChildren)
 {
     CDefBlock child;
     {
@@ -193,7 +193,7 @@ TEST(DefParse, ShallowHandleKeepsBufferAliveForChildren)
     EXPECT_EQ(child.GetInt("V", 0), 4);
 }
 
-TEST(DefParse, OverlongNamesAndValuesAreCut)
+TEST(DefBlockParse, OverlongNamesAndValuesAreCut)
 {
     const std::string longName(5000, 'N'), longValue(5000, '7'), longQuoted(3000, 'q');
     CDefBlock b = ParseText("*" + longName + " 1 *V " + longValue + " *Q \"" + longQuoted + "\" *S x" +
@@ -206,7 +206,7 @@ TEST(DefParse, OverlongNamesAndValuesAreCut)
     EXPECT_EQ(b.GetInt("AFTER", 0), 2);
 }
 
-TEST(DefParse, LargeAndDeepTrees)
+TEST(DefBlockParse, LargeAndDeepTrees)
 {
     // Many names in one node go through the hash index; first-one-wins must
     // still hold there.
@@ -231,7 +231,7 @@ TEST(DefParse, LargeAndDeepTrees)
     EXPECT_TRUE(node.IsValid());
 }
 
-TEST(DefParse, EmptyAndMissingInput)
+TEST(DefBlockParse, EmptyAndMissingInput)
 {
     CDefBlock empty = ParseText("");
     EXPECT_TRUE(empty.IsValid());
@@ -244,7 +244,7 @@ TEST(DefParse, EmptyAndMissingInput)
     EXPECT_FALSE(none.IsValid());
 }
 
-TEST(DefParse, ClearAndCopiesShareTheNode)
+TEST(DefBlockParse, ClearAndCopiesShareTheNode)
 {
     CDefBlock a = ParseText("*A 1 *K { *B 2 }");
     CDefBlock k = a.GetChild("K");

@@ -28,7 +28,7 @@ uint32_t Bits(float f)
 }
 } // namespace
 
-TEST(DefValue, KindsAndValuesOfTextForms)
+TEST(DefBlockValue, KindsAndValuesOfTextForms)
 {
     struct SCase
     {
@@ -86,7 +86,7 @@ TEST(DefValue, KindsAndValuesOfTextForms)
 // The conversions must agree with the C library's scanf bit for bit on every
 // string the numeric classification can hand them, including the odd ones
 // (signs in the middle, dangling exponents, overflow, long mantissas).
-TEST(DefValue, ConversionsMatchScanfOnRandomNumericText)
+TEST(DefBlockValue, ConversionsMatchScanfOnRandomNumericText)
 {
     const char alphabet[] = "0123456789+-.Ee";
     std::mt19937 rng(1234);
@@ -109,7 +109,7 @@ TEST(DefValue, ConversionsMatchScanfOnRandomNumericText)
     }
 }
 
-TEST(DefValue, TypedReadsFollowTheConversionTable)
+TEST(DefBlockValue, TypedReadsFollowTheConversionTable)
 {
     CDefBlock b = ParseText("*I -3 *U 3000000000 *F -2.75 *H 0.5 *S \"12\" *N 1 *M -1 *Z 0 *T TRUE");
     // Integers and unsigned share bits; floats truncate toward zero.
@@ -150,7 +150,7 @@ TEST(DefValue, TypedReadsFollowTheConversionTable)
     }
 }
 
-TEST(DefValue, FloatsOutsideIntegerRangeReadSafely)
+TEST(DefBlockValue, FloatsOutsideIntegerRangeReadSafely)
 {
     CDefBlock b = ParseText("*BIG 1.0e30 *INF 1.0e99 *NEG -3.0e9");
     EXPECT_TRUE(std::isinf(b.GetFloat("INF", 0.0f)));
@@ -160,7 +160,7 @@ TEST(DefValue, FloatsOutsideIntegerRangeReadSafely)
     EXPECT_TRUE(b.GetBool("INF", false));
 }
 
-TEST(DefValue, EmptyHandleAnswersDefaults)
+TEST(DefBlockValue, EmptyHandleAnswersDefaults)
 {
     CDefBlock empty;
     EXPECT_EQ(empty.GetInt("A", 4), 4);
