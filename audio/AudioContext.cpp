@@ -100,8 +100,7 @@ bool CAudioContext::PlaySound(int32_t sound, const SVector3& position, float ran
                               uint32_t priority, uint32_t flags)
 {
     CSoundEmitter* emitter = StartEmitter(sound, position, range, volume, pitch, priority, flags);
-    if (!emitter)
-        return false;
+    if (!emitter) return false;
     m_oneShots.push_back(emitter);
     return true;
 }
@@ -137,8 +136,7 @@ void CAudioContext::AddEmitter(CSoundEmitter* emitter)
 void CAudioContext::RemoveEmitter(CSoundEmitter* emitter)
 {
     auto it = std::find(m_emitters.begin(), m_emitters.end(), emitter);
-    if (it != m_emitters.end())
-        m_emitters.erase(it);
+    if (it != m_emitters.end()) m_emitters.erase(it);
 }
 
 void CAudioContext::StopAndDetachAll()

@@ -26,7 +26,7 @@ class CSoundEmitter;
 
 class CAudioContext : public IRefCounted, public IAudioManaged
 {
-public:
+  public:
     explicit CAudioContext(CAudioManager* manager);
     ~CAudioContext() override;
 
@@ -61,9 +61,9 @@ public:
     size_t GetEmitterCount() const { return m_emitters.size(); }
     size_t GetOneShotCount() const { return m_oneShots.size(); }
 
-private:
-    CSoundEmitter* StartEmitter(int32_t sound, const SVector3& position, float range, float volume, float pitch,
-                                uint32_t priority, uint32_t flags);
+  private:
+    CSoundEmitter* StartEmitter(int32_t sound, const SVector3& position, float range, float volume,
+                                float pitch, uint32_t priority, uint32_t flags);
 
     bool m_initialised = false;
     STransform m_previousListener;

@@ -17,20 +17,20 @@ class CAudioManager;
 
 class IAudioManaged
 {
-public:
+  public:
     explicit IAudioManaged(CAudioManager* manager) : m_audioManager(manager) {}
     virtual ~IAudioManaged() = default;
 
     CAudioManager* GetAudioManager() const { return m_audioManager; }
     void DetachAudioManager() { m_audioManager = nullptr; }
 
-protected:
+  protected:
     CAudioManager* m_audioManager;
 };
 
 class IVoiceUser
 {
-public:
+  public:
     virtual ~IVoiceUser() = default;
     virtual void OnVoiceLost(int voice) = 0;
 };

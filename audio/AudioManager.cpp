@@ -8,12 +8,16 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Audio
 {
 CAudioManager* CAudioManager::s_instance = nullptr;
 
-CAudioManager* CAudioManager::Create(float masterVolume, float musicVolume, float soundVolume, const char* device)
+CAudioManager* CAudioManager::Create(float masterVolume, float musicVolume, float soundVolume,
+                                     const char* device)
 {
     Destroy();
     CAudioManager* manager = new CAudioManager();
@@ -49,26 +53,59 @@ void CAudioManager::ResetSlots()
     m_usedVoices = 0;
 }
 
+namespace
+{
+// The audio library and the sound system beneath it report a missing or busy
+// device on stderr; the game runs on without sound and says nothing unless
+// logging was asked for (HALCYRA_LOG).
+class CQuietStderr
+{
+public:
+    CQuietStderr()
+    {
+        if (std::getenv("HALCYRA_LOG"))
+            return;
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
+        m_saved = dup(STDERR_FILENO);
+        if (m_saved >= 0)
+            dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~CQuietStderr()
+    {
+        if (m_saved < 0)
+            return;
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+    }
+    CQuietStderr(const CQuietStderr&) = delete;
+    CQuietStderr& operator=(const CQuietStderr&) = delete;
+
+private:
+    int m_saved = -1;
+};
+} // namespace
+
 bool CAudioManager::OpenDevice(const char* device)
 {
+    CQuietStderr quiet;
     ALCdevice* alDevice = alcOpenDevice(device);
-    if (!alDevice)
-        return false;
+    if (!alDevice) return false;
     m_device = alDevice;
     ALCcontext* context = alcCreateContext(alDevice, nullptr);
-    if (!context)
-        return false;
+    if (!context) return false;
     m_alContext = context;
-    if (!alcMakeContextCurrent(context))
-        return false;
+    if (!alcMakeContextCurrent(context)) return false;
     alDistanceModel(AL_NONE);
     alGetError();
     for (VoiceSlot& slot : m_voices)
     {
         ALuint source = 0;
         alGenSources(1, &source);
-        if (alGetError() != AL_NO_ERROR)
-            return false;
+        if (alGetError() != AL_NO_ERROR) return false;
         slot.source = source;
     }
     return true;
@@ -152,19 +189,18 @@ void CAudioManager::Shutdown()
 
 void CAudioManager::Update(float dt)
 {
-    if (!m_initialised)
-        return;
+    if (!m_initialised) return;
     m_master.Update(dt);
     m_music.Update(dt);
     m_sound.Update(dt);
     alListenerf(AL_GAIN, m_master.GetEffectiveGain());
     for (VoiceSlot& slot : m_voices)
     {
-        if (slot.priority == 0)
-            continue;
+        if (slot.priority == 0) continue;
         ALint state = AL_STOPPED;
         alGetSourcei(slot.source, AL_SOURCE_STATE, &state);
-        slot.state = state == AL_PLAYING ? VOICE_PLAYING : (state == AL_PAUSED ? VOICE_PAUSED : VOICE_STOPPED);
+        slot.state =
+            state == AL_PLAYING ? VOICE_PLAYING : (state == AL_PAUSED ? VOICE_PAUSED : VOICE_STOPPED);
     }
     m_context->Update(dt);
     m_musicManager->Update(dt);
@@ -173,15 +209,13 @@ void CAudioManager::Update(float dt)
 void CAudioManager::OnSoundsFadedOut(void* user, int)
 {
     CAudioManager* self = static_cast<CAudioManager*>(user);
-    if (self->m_context)
-        self->m_context->SuspendAll();
+    if (self->m_context) self->m_context->SuspendAll();
 }
 
 void CAudioManager::OnMusicFadedOut(void* user, int)
 {
     CAudioManager* self = static_cast<CAudioManager*>(user);
-    if (self->m_musicManager)
-        self->m_musicManager->SuspendAll();
+    if (self->m_musicManager) self->m_musicManager->SuspendAll();
 }
 
 void CAudioManager::FadeOutSounds(float time)
@@ -191,8 +225,7 @@ void CAudioManager::FadeOutSounds(float time)
 
 void CAudioManager::FadeInSounds(float time)
 {
-    if (m_context)
-        m_context->ResumeAll();
+    if (m_context) m_context->ResumeAll();
     m_sound.FadeTo(1.0f, time);
 }
 
@@ -203,34 +236,29 @@ void CAudioManager::FadeOutMusic(float time)
 
 void CAudioManager::FadeInMusic(float time)
 {
-    if (m_musicManager)
-        m_musicManager->ResumeAll();
+    if (m_musicManager) m_musicManager->ResumeAll();
     m_music.FadeTo(1.0f, time);
 }
 
 int CAudioManager::AllocVoice(IVoiceUser* owner, uint32_t priority)
 {
-    if (!m_initialised || priority == 0)
-        return -1;
+    if (!m_initialised || priority == 0) return -1;
     int taken = -1;
     if (m_usedVoices >= kVoiceCount)
     {
         for (int i = 0; i < kVoiceCount; ++i)
-            if (m_voices[i].priority < priority && (taken < 0 || m_voices[i].priority < m_voices[taken].priority))
+            if (m_voices[i].priority < priority &&
+                (taken < 0 || m_voices[i].priority < m_voices[taken].priority))
                 taken = i;
-        if (taken < 0)
-            return -1;
-        if (m_voices[taken].owner)
-            m_voices[taken].owner->OnVoiceLost(taken);
+        if (taken < 0) return -1;
+        if (m_voices[taken].owner) m_voices[taken].owner->OnVoiceLost(taken);
         FreeVoice(taken);
     }
     else
     {
         for (int i = 0; i < kVoiceCount && taken < 0; ++i)
-            if (m_voices[i].priority == 0)
-                taken = i;
-        if (taken < 0)
-            return -1;
+            if (m_voices[i].priority == 0) taken = i;
+        if (taken < 0) return -1;
     }
     VoiceSlot& slot = m_voices[taken];
     slot.priority = priority;
@@ -245,8 +273,7 @@ int CAudioManager::AllocVoice(IVoiceUser* owner, uint32_t priority)
 
 void CAudioManager::FreeVoice(int voice)
 {
-    if (!IsVoice(voice) || m_voices[voice].priority == 0)
-        return;
+    if (!IsVoice(voice) || m_voices[voice].priority == 0) return;
     VoiceSlot& slot = m_voices[voice];
     alSourceStop(slot.source);
     alSourcei(slot.source, AL_BUFFER, 0);
@@ -259,15 +286,21 @@ void CAudioManager::FreeVoice(int voice)
 
 void CAudioManager::SetVoiceState(int voice, int state)
 {
-    if (!IsVoice(voice) || m_voices[voice].state == state)
-        return;
+    if (!IsVoice(voice) || m_voices[voice].state == state) return;
     VoiceSlot& slot = m_voices[voice];
     switch (state)
     {
-    case VOICE_PLAYING: alSourcePlay(slot.source); break;
-    case VOICE_PAUSED: alSourcePause(slot.source); break;
-    case VOICE_STOPPED: alSourceStop(slot.source); break;
-    default: return;
+    case VOICE_PLAYING:
+        alSourcePlay(slot.source);
+        break;
+    case VOICE_PAUSED:
+        alSourcePause(slot.source);
+        break;
+    case VOICE_STOPPED:
+        alSourceStop(slot.source);
+        break;
+    default:
+        return;
     }
     slot.state = state;
 }
@@ -279,16 +312,14 @@ int CAudioManager::GetVoiceState(int voice) const
 
 void CAudioManager::SetVoiceLooping(int voice, bool looping)
 {
-    if (!IsVoice(voice) || m_voices[voice].looping == looping)
-        return;
+    if (!IsVoice(voice) || m_voices[voice].looping == looping) return;
     alSourcei(m_voices[voice].source, AL_LOOPING, looping ? AL_TRUE : AL_FALSE);
     m_voices[voice].looping = looping;
 }
 
 bool CAudioManager::QueueBuffer(int voice, uint32_t bufferName)
 {
-    if (!IsVoice(voice) || bufferName == kNoBufferName)
-        return false;
+    if (!IsVoice(voice) || bufferName == kNoBufferName) return false;
     alGetError();
     ALuint name = bufferName;
     alSourceQueueBuffers(m_voices[voice].source, 1, &name);
@@ -297,8 +328,7 @@ bool CAudioManager::QueueBuffer(int voice, uint32_t bufferName)
 
 uint32_t CAudioManager::UnqueueBuffer(int voice)
 {
-    if (GetProcessedBuffers(voice) <= 0)
-        return kNoBufferName;
+    if (GetProcessedBuffers(voice) <= 0) return kNoBufferName;
     alGetError();
     ALuint name = 0;
     alSourceUnqueueBuffers(m_voices[voice].source, 1, &name);
@@ -307,8 +337,7 @@ uint32_t CAudioManager::UnqueueBuffer(int voice)
 
 void CAudioManager::ClearVoiceQueue(int voice)
 {
-    if (!IsVoice(voice))
-        return;
+    if (!IsVoice(voice)) return;
     alSourceStop(m_voices[voice].source);
     alSourcei(m_voices[voice].source, AL_BUFFER, 0);
     m_voices[voice].state = VOICE_STOPPED;
@@ -316,8 +345,7 @@ void CAudioManager::ClearVoiceQueue(int voice)
 
 int CAudioManager::GetQueuedBuffers(int voice) const
 {
-    if (!IsVoice(voice))
-        return 0;
+    if (!IsVoice(voice)) return 0;
     ALint count = 0;
     alGetSourcei(m_voices[voice].source, AL_BUFFERS_QUEUED, &count);
     return count;
@@ -325,8 +353,7 @@ int CAudioManager::GetQueuedBuffers(int voice) const
 
 int CAudioManager::GetProcessedBuffers(int voice) const
 {
-    if (!IsVoice(voice))
-        return 0;
+    if (!IsVoice(voice)) return 0;
     ALint count = 0;
     alGetSourcei(m_voices[voice].source, AL_BUFFERS_PROCESSED, &count);
     return count;
@@ -334,8 +361,7 @@ int CAudioManager::GetProcessedBuffers(int voice) const
 
 uint32_t CAudioManager::GetVoiceOffset(int voice) const
 {
-    if (!IsVoice(voice))
-        return 0;
+    if (!IsVoice(voice)) return 0;
     ALint offset = 0;
     alGetSourcei(m_voices[voice].source, AL_SAMPLE_OFFSET, &offset);
     return offset > 0 ? static_cast<uint32_t>(offset) : 0;
@@ -343,16 +369,15 @@ uint32_t CAudioManager::GetVoiceOffset(int voice) const
 
 void CAudioManager::SetVoiceOffset(int voice, uint32_t frames)
 {
-    if (!IsVoice(voice) || frames > 0x7FFFFFFFu)
-        return;
+    if (!IsVoice(voice) || frames > 0x7FFFFFFFu) return;
     alSourcei(m_voices[voice].source, AL_SAMPLE_OFFSET, static_cast<ALint>(frames));
     alGetError(); // an offset past the end leaves the voice at its start
 }
 
-void CAudioManager::SetVoiceParams(int voice, const SVector3& position, float gain, float pitch, uint32_t category)
+void CAudioManager::SetVoiceParams(int voice, const SVector3& position, float gain, float pitch,
+                                   uint32_t category)
 {
-    if (!IsVoice(voice))
-        return;
+    if (!IsVoice(voice)) return;
     ALuint source = m_voices[voice].source;
     // OpenAL refuses negative and non-finite values; a refused call would
     // leave the previous setting audible.
@@ -367,26 +392,30 @@ void CAudioManager::SetVoiceParams(int voice, const SVector3& position, float ga
 float CAudioManager::GetCategoryGain(uint32_t category) const
 {
     float gain = 1.0f;
-    if (category & AUDIO_CATEGORY_SOUND)
-        gain *= m_sound.GetEffectiveGain();
-    if (category & AUDIO_CATEGORY_MUSIC)
-        gain *= m_music.GetEffectiveGain();
+    if (category & AUDIO_CATEGORY_SOUND) gain *= m_sound.GetEffectiveGain();
+    if (category & AUDIO_CATEGORY_MUSIC) gain *= m_music.GetEffectiveGain();
     return gain;
 }
 
 float CAudioManager::GetListenerGain() const
 {
-    if (!m_initialised)
-        return 0.0f;
+    if (!m_initialised) return 0.0f;
     ALfloat gain = 0.0f;
     alGetListenerf(AL_GAIN, &gain);
     return gain;
 }
 
+float CAudioManager::GetVoiceGain(int voice) const
+{
+    if (!IsVoice(voice) || m_voices[voice].source == kNoSourceName) return 0.0f;
+    ALfloat gain = 0.0f;
+    alGetSourcef(m_voices[voice].source, AL_GAIN, &gain);
+    return gain;
+}
+
 const char* CAudioManager::GetDeviceName() const
 {
-    if (!m_device)
-        return "";
+    if (!m_device) return "";
     // The plain device specifier names the library, not the device.
     const ALCchar* name = alcGetString(static_cast<ALCdevice*>(m_device), ALC_ALL_DEVICES_SPECIFIER);
     return name ? name : "";

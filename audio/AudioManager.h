@@ -61,7 +61,7 @@ struct VoiceSlot
 
 class CAudioManager
 {
-public:
+  public:
     static constexpr int kVoiceCount = 20;
     static constexpr float kStartFadeTime = 0.3f;
 
@@ -127,9 +127,10 @@ public:
     const CVolumeFader& GetMusicFader() const { return m_music; }
     const CVolumeFader& GetSoundFader() const { return m_sound; }
     float GetListenerGain() const;
+    float GetVoiceGain(int voice) const; // as set on the source
     const char* GetDeviceName() const;
 
-private:
+  private:
     static float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
     bool IsVoice(int voice) const { return voice >= 0 && voice < kVoiceCount; }
     bool OpenDevice(const char* device);

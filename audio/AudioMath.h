@@ -16,7 +16,10 @@ struct SVector3
     SVector3 operator-(const SVector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
     SVector3 operator*(float s) const { return {x * s, y * s, z * s}; }
     float Dot(const SVector3& o) const { return x * o.x + y * o.y + z * o.z; }
-    SVector3 Cross(const SVector3& o) const { return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x}; }
+    SVector3 Cross(const SVector3& o) const
+    {
+        return {y * o.z - z * o.y, z * o.x - x * o.z, x * o.y - y * o.x};
+    }
     float Length() const { return std::sqrt(Dot(*this)); }
 };
 
@@ -49,7 +52,7 @@ struct STransform
         return {Divide(local.x, scale.x), Divide(local.y, scale.y), Divide(local.z, scale.z)};
     }
 
-private:
+  private:
     static float Divide(float v, float s) { return s != 0.0f ? v / s : 0.0f; }
 };
 static_assert(sizeof(STransform) == 40, "the transform record is 40 bytes");

@@ -25,8 +25,7 @@ void CAudioPlayer::Rewind()
 
 void CAudioPlayer::SetState(int state)
 {
-    if (state == m_state)
-        return;
+    if (state == m_state) return;
     if (HasVoice())
     {
         SetVoiceState(state);
@@ -45,16 +44,14 @@ void CAudioPlayer::SetState(int state)
 
 void CAudioPlayer::Suspend()
 {
-    if (m_savedState != STATE_NONE)
-        return;
+    if (m_savedState != STATE_NONE) return;
     m_savedState = m_state;
     SetState(STATE_PAUSED);
 }
 
 void CAudioPlayer::Resume()
 {
-    if (m_savedState == STATE_NONE)
-        return;
+    if (m_savedState == STATE_NONE) return;
     int saved = m_savedState;
     m_savedState = STATE_NONE;
     SetState(saved);
@@ -77,10 +74,8 @@ bool CAudioPlayer::AdvanceVirtually(float dt, float pitch)
 {
     double advance = std::floor(double(dt) * double(GetRate()) * double(pitch));
     // A negative or absurd step (bad pitch, bad dt) must not wrap the counter.
-    if (!(advance > 0.0))
-        advance = 0.0;
-    if (advance > 4294967295.0)
-        advance = 4294967295.0;
+    if (!(advance > 0.0)) advance = 0.0;
+    if (advance > 4294967295.0) advance = 4294967295.0;
     uint64_t position = uint64_t(m_position) + uint64_t(advance);
     uint32_t length = GetLength();
     if (position <= length)
@@ -89,8 +84,7 @@ bool CAudioPlayer::AdvanceVirtually(float dt, float pitch)
         return true;
     }
     // An empty sound has nothing to loop over.
-    if (!IsLooping() || length == 0)
-        return false;
+    if (!IsLooping() || length == 0) return false;
     m_position = static_cast<uint32_t>(position % length);
     return true;
 }
@@ -110,23 +104,23 @@ void CAudioPlayer::Update(float dt)
         {
             m_position = GetVoicePosition();
             ApplyParams(gain, pitch);
-            if (gain < kSilentGain)
-                ReleaseVoice();
+            if (gain < kSilentGain) ReleaseVoice();
             return;
         }
     }
     else
     {
-        if (m_state != STATE_PLAYING)
-            return;
+        if (m_state != STATE_PLAYING) return;
         if (gain > kSilentGain && AcquireVoice())
         {
             SetVoicePosition(m_position);
             SetVoiceState(m_state);
+            // A new voice starts at gain 0; left so until the next update it
+            // would swallow the first frame of every sound it takes up.
+            ApplyParams(gain, pitch);
             return;
         }
-        if (AdvanceVirtually(dt, pitch))
-            return;
+        if (AdvanceVirtually(dt, pitch)) return;
     }
     SetState(STATE_STOPPED);
 }

@@ -25,7 +25,7 @@ namespace Audio
 {
 class CAudioPlayer : public IRefCounted, public IAudioManaged, public IVoiceUser
 {
-public:
+  public:
     enum EState : int
     {
         STATE_PLAYING = 0,
@@ -79,7 +79,7 @@ public:
     CVolumeFader& GetFader() { return m_fader; }
     const CVolumeFader& GetFader() const { return m_fader; }
 
-protected:
+  protected:
     // Advances a voiceless player by dt; false when a non-looping one ran out.
     bool AdvanceVirtually(float dt, float pitch);
     static void OnFadeEnd(void* user, int endState);

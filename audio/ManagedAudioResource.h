@@ -26,7 +26,7 @@ namespace Audio
 {
 class IManagedAudioResource : public IManagedResource, public IAudioManaged
 {
-public:
+  public:
     IManagedAudioResource(IResourceManager* manager, int32_t handle, CAudioManager* audio)
         : IManagedResource(manager, handle), IAudioManaged(audio)
     {
@@ -43,15 +43,12 @@ public:
 
     const uint8_t* GetData() const { return m_data; }
     uint32_t GetDataSize() const { return m_dataSize; }
-    // The outcome of the last load (the base's flag is set only by header reads).
-    bool IsAudioLoaded() const { return m_audioLoaded; }
 
-private:
+  private:
     bool ReadWhole(IFile* file);
 
     uint8_t* m_data = nullptr;
     uint32_t m_dataSize = 0;
     IAllocator* m_dataAllocator = nullptr;
-    bool m_audioLoaded = false;
 };
 } // namespace Audio

@@ -8,18 +8,16 @@
 namespace Audio
 {
 COGGPlayer::COGGPlayer(CAudioManager* manager, CSoundOGGManager* music)
-    : CAudioPlayer(manager), m_musicManager(music), m_front(&m_bufferA), m_back(&m_bufferB), m_bufferA(manager),
-      m_bufferB(manager)
+    : CAudioPlayer(manager), m_musicManager(music), m_front(&m_bufferA), m_back(&m_bufferB),
+      m_bufferA(manager), m_bufferB(manager)
 {
-    if (m_musicManager)
-        m_musicManager->AddPlayer(this);
+    if (m_musicManager) m_musicManager->AddPlayer(this);
 }
 
 COGGPlayer::~COGGPlayer()
 {
     Stop();
-    if (m_musicManager)
-        m_musicManager->RemovePlayer(this);
+    if (m_musicManager) m_musicManager->RemovePlayer(this);
 }
 
 bool COGGPlayer::Play(int32_t music, uint32_t priority, bool loop)
@@ -27,8 +25,7 @@ bool COGGPlayer::Play(int32_t music, uint32_t priority, bool loop)
     Stop();
     Setup(priority, loop ? uint32_t(FLAG_LOOP) : 0u);
     CSoundOGG* resource = m_musicManager ? m_musicManager->Get(music) : nullptr;
-    if (!resource || m_musicManager->AddRef(music) == 0)
-        return false;
+    if (!resource || m_musicManager->AddRef(music) == 0) return false;
     m_music = music;
     m_endOfStream = false;
     m_channels = resource->GetChannels();
@@ -58,8 +55,7 @@ void COGGPlayer::Stop()
     m_decoder.Close();
     m_bufferA.Destroy();
     m_bufferB.Destroy();
-    if (m_music != -1 && m_musicManager)
-        m_musicManager->Release(m_music);
+    if (m_music != -1 && m_musicManager) m_musicManager->Release(m_music);
     m_music = -1;
     m_endOfStream = false;
     CAudioPlayer::Stop();
@@ -78,8 +74,7 @@ bool COGGPlayer::FillBuffer(CSoundBuffer* buffer)
     uint32_t size = 0;
     uint8_t* data = static_cast<uint8_t*>(buffer->Lock(&size));
     bool more = data ? m_decoder.Fill(data, size, IsLooping()) : false;
-    if (data)
-        buffer->Unlock();
+    if (data) buffer->Unlock();
     return more;
 }
 
@@ -99,13 +94,10 @@ void COGGPlayer::FillAndQueueBoth()
 
 bool COGGPlayer::AcquireVoice()
 {
-    if (m_voice != -1)
-        return true;
-    if (!m_valid || !m_audioManager)
-        return false;
+    if (m_voice != -1) return true;
+    if (!m_valid || !m_audioManager) return false;
     int voice = m_audioManager->AllocVoice(this, m_priority);
-    if (voice == -1)
-        return false;
+    if (voice == -1) return false;
     m_voice = voice;
     FillAndQueueBoth();
     return true;
@@ -113,10 +105,8 @@ bool COGGPlayer::AcquireVoice()
 
 void COGGPlayer::ReleaseVoice()
 {
-    if (m_voice == -1)
-        return;
-    if (m_audioManager)
-        m_audioManager->FreeVoice(m_voice);
+    if (m_voice == -1) return;
+    if (m_audioManager) m_audioManager->FreeVoice(m_voice);
     m_voice = -1;
 }
 
@@ -127,16 +117,13 @@ void COGGPlayer::OnVoiceLost(int)
 
 void COGGPlayer::SetVoiceState(int state)
 {
-    if (m_voice != -1 && m_audioManager)
-        m_audioManager->SetVoiceState(m_voice, state);
+    if (m_voice != -1 && m_audioManager) m_audioManager->SetVoiceState(m_voice, state);
 }
 
 int COGGPlayer::GetVoiceState() const
 {
-    if (m_voice == -1 || !m_audioManager)
-        return STATE_STOPPED;
-    if (!m_endOfStream || m_audioManager->GetQueuedBuffers(m_voice) > 0)
-        return m_state;
+    if (m_voice == -1 || !m_audioManager) return STATE_STOPPED;
+    if (!m_endOfStream || m_audioManager->GetQueuedBuffers(m_voice) > 0) return m_state;
     return STATE_STOPPED;
 }
 
@@ -148,8 +135,7 @@ uint32_t COGGPlayer::GetVoicePosition() const
 
 void COGGPlayer::SetVoicePosition(uint32_t frames)
 {
-    if (m_voice == -1 || !m_audioManager)
-        return;
+    if (m_voice == -1 || !m_audioManager) return;
     // Buffers still queued cannot be refilled: start the queue afresh.
     m_audioManager->ClearVoiceQueue(m_voice);
     m_decoder.Seek(frames);
@@ -159,8 +145,7 @@ void COGGPlayer::SetVoicePosition(uint32_t frames)
 
 void COGGPlayer::ApplyParams(float gain, float pitch)
 {
-    if (m_voice == -1 || !m_audioManager)
-        return;
+    if (m_voice == -1 || !m_audioManager) return;
     CAudioManager& audio = *m_audioManager;
     int voiceState = audio.GetVoiceState(m_voice);
     if (!m_endOfStream && voiceState != m_state)
@@ -184,8 +169,7 @@ void COGGPlayer::ApplyParams(float gain, float pitch)
         if (processed == 0 || played != kNoBufferName)
         {
             // Refill the buffer that actually came off the queue.
-            if (played == m_back->GetBufferName())
-                std::swap(m_front, m_back);
+            if (played == m_back->GetBufferName()) std::swap(m_front, m_back);
             if (!m_endOfStream)
             {
                 m_endOfStream = !FillBuffer(m_front);

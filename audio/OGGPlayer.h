@@ -22,7 +22,7 @@ class CSoundOGGManager;
 
 class COGGPlayer final : public CAudioPlayer
 {
-public:
+  public:
     // Rates outside this range would make buffers of no frames or of absurd
     // size.
     static constexpr uint32_t kMinRate = 10;
@@ -56,7 +56,7 @@ public:
     uint32_t GetBufferFrames() const { return m_bufferA.GetFrameCount(); }
     void DetachMusicManager() { m_musicManager = nullptr; }
 
-private:
+  private:
     bool FillBuffer(CSoundBuffer* buffer);
     void FillAndQueueBoth();
 

@@ -14,10 +14,9 @@ namespace
 size_t ReadCallback(void* ptr, size_t size, size_t count, void* source)
 {
     CStreamInMem* stream = static_cast<CStreamInMem*>(source);
-    if (size == 0 || count == 0)
-        return 0;
-    size_t want = count > std::numeric_limits<size_t>::max() / size ? std::numeric_limits<size_t>::max()
-                                                                      : size * count;
+    if (size == 0 || count == 0) return 0;
+    size_t want =
+        count > std::numeric_limits<size_t>::max() / size ? std::numeric_limits<size_t>::max() : size * count;
     uint32_t remaining = stream->GetRemaining();
     uint32_t take = want < remaining ? static_cast<uint32_t>(want) : remaining;
     uint32_t got = 0;
@@ -31,13 +30,19 @@ int SeekCallback(void* source, ogg_int64_t offset, int whence)
     bool ok = false;
     switch (whence)
     {
-    case SEEK_SET: ok = stream->Seek(IStreamIn::SEEK_FROM_START, offset); break;
-    case SEEK_CUR: ok = stream->Seek(IStreamIn::SEEK_FROM_CURRENT, offset); break;
+    case SEEK_SET:
+        ok = stream->Seek(IStreamIn::SEEK_FROM_START, offset);
+        break;
+    case SEEK_CUR:
+        ok = stream->Seek(IStreamIn::SEEK_FROM_CURRENT, offset);
+        break;
     case SEEK_END:
         // Our stream counts backwards from its end.
-        ok = offset != std::numeric_limits<ogg_int64_t>::min() && stream->Seek(IStreamIn::SEEK_FROM_END, -offset);
+        ok = offset != std::numeric_limits<ogg_int64_t>::min() &&
+             stream->Seek(IStreamIn::SEEK_FROM_END, -offset);
         break;
-    default: break;
+    default:
+        break;
     }
     return ok ? 0 : -1;
 }
@@ -70,11 +75,9 @@ COggDecoder::~COggDecoder()
 bool COggDecoder::ReadInfo(const uint8_t* data, uint32_t size, SOggInfo* out)
 {
     CStreamInMem stream;
-    if (!data || !stream.Attach(data, size))
-        return false;
+    if (!data || !stream.Attach(data, size)) return false;
     OggVorbis_File file;
-    if (!OpenOn(stream, &file))
-        return false;
+    if (!OpenOn(stream, &file)) return false;
     vorbis_info* info = ov_info(&file, -1);
     ogg_int64_t frames = ov_pcm_total(&file, 0);
     bool ok = info && info->channels > 0 && info->rate > 0 && frames >= 0;
@@ -91,8 +94,7 @@ bool COggDecoder::ReadInfo(const uint8_t* data, uint32_t size, SOggInfo* out)
 bool COggDecoder::Open(const uint8_t* data, uint32_t size)
 {
     Close();
-    if (!data || !m_stream.Attach(data, size))
-        return false;
+    if (!data || !m_stream.Attach(data, size)) return false;
     m_file = new OggVorbis_File;
     if (!OpenOn(m_stream, m_file))
     {
@@ -133,8 +135,7 @@ bool COggDecoder::Fill(uint8_t* out, uint32_t bytes, bool loop)
     while (filled < bytes)
     {
         uint32_t want = bytes - filled;
-        if (want > 0x7FFFFFFFu)
-            want = 0x7FFFFFFFu;
+        if (want > 0x7FFFFFFFu) want = 0x7FFFFFFFu;
         long got = ov_read(m_file, reinterpret_cast<char*>(out + filled), static_cast<int>(want), 0, 2, 1,
                            &m_bitstream);
         if (got > 0)
@@ -144,12 +145,10 @@ bool COggDecoder::Fill(uint8_t* out, uint32_t bytes, bool loop)
             // A chained stream whose next part has another channel count
             // would no longer match the buffer's layout.
             vorbis_info* info = ov_info(m_file, m_bitstream);
-            if (!info || info->channels != m_channels)
-                break;
+            if (!info || info->channels != m_channels) break;
             continue;
         }
-        if (got < 0)
-            break; // OV_HOLE, OV_EBADLINK, OV_EINVAL: the rest of this buffer is silence
+        if (got < 0) break; // OV_HOLE, OV_EBADLINK, OV_EINVAL: the rest of this buffer is silence
         if (!loop || loopedEmpty || ov_pcm_seek(m_file, 0) != 0)
         {
             ended = true;
@@ -157,8 +156,7 @@ bool COggDecoder::Fill(uint8_t* out, uint32_t bytes, bool loop)
         }
         loopedEmpty = true;
     }
-    if (filled < bytes)
-        std::memset(out + filled, 0, bytes - filled);
+    if (filled < bytes) std::memset(out + filled, 0, bytes - filled);
     return !ended;
 }
 
@@ -170,8 +168,7 @@ bool COggDecoder::Seek(uint64_t frame)
 
 uint64_t COggDecoder::Tell() const
 {
-    if (!m_file)
-        return 0;
+    if (!m_file) return 0;
     ogg_int64_t position = ov_pcm_tell(m_file);
     return position > 0 ? static_cast<uint64_t>(position) : 0;
 }

@@ -28,7 +28,7 @@ struct SOggInfo
 
 class COggDecoder
 {
-public:
+  public:
     COggDecoder() = default;
     ~COggDecoder();
     COggDecoder(const COggDecoder&) = delete;
@@ -50,7 +50,7 @@ public:
     uint64_t Tell() const;
     int GetBitstream() const { return m_bitstream; }
 
-private:
+  private:
     CStreamInMem m_stream;
     OggVorbis_File* m_file = nullptr;
     int m_bitstream = 0;

@@ -11,11 +11,16 @@ uint32_t GetBytesPerFrame(int format)
 {
     switch (format)
     {
-    case SOUND_FORMAT_MONO8: return 1;
-    case SOUND_FORMAT_MONO16: return 2;
-    case SOUND_FORMAT_STEREO8: return 2;
-    case SOUND_FORMAT_STEREO16: return 4;
-    default: return 0;
+    case SOUND_FORMAT_MONO8:
+        return 1;
+    case SOUND_FORMAT_MONO16:
+        return 2;
+    case SOUND_FORMAT_STEREO8:
+        return 2;
+    case SOUND_FORMAT_STEREO16:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -23,10 +28,14 @@ static ALenum ToALFormat(int format)
 {
     switch (format)
     {
-    case SOUND_FORMAT_MONO8: return AL_FORMAT_MONO8;
-    case SOUND_FORMAT_MONO16: return AL_FORMAT_MONO16;
-    case SOUND_FORMAT_STEREO8: return AL_FORMAT_STEREO8;
-    default: return AL_FORMAT_STEREO16;
+    case SOUND_FORMAT_MONO8:
+        return AL_FORMAT_MONO8;
+    case SOUND_FORMAT_MONO16:
+        return AL_FORMAT_MONO16;
+    case SOUND_FORMAT_STEREO8:
+        return AL_FORMAT_STEREO8;
+    default:
+        return AL_FORMAT_STEREO16;
     }
 }
 
@@ -41,8 +50,7 @@ bool CSoundBuffer::Create(int format, uint32_t frames, uint32_t frequency, const
     uint32_t frameBytes = GetBytesPerFrame(format);
     uint64_t bytes = uint64_t(frames) * frameBytes;
     // OpenAL takes sizes as signed ints; a frequency of 0 cannot be played.
-    if (frameBytes == 0 || frequency == 0 || bytes > 0x7FFFFFFFu || (data && bytes > size))
-        return false;
+    if (frameBytes == 0 || frequency == 0 || bytes > 0x7FFFFFFFu || (data && bytes > size)) return false;
     m_format = format;
     m_frames = frames;
     m_frequency = frequency;
@@ -71,15 +79,13 @@ bool CSoundBuffer::Create(int format, uint32_t frames, uint32_t frequency, const
     }
     m_bufferName = name;
     m_valid = Upload();
-    if (!m_valid)
-        Destroy();
+    if (!m_valid) Destroy();
     return m_valid;
 }
 
 bool CSoundBuffer::Upload()
 {
-    if (m_bufferName == kNoBufferName)
-        return false;
+    if (m_bufferName == kNoBufferName) return false;
     alGetError();
     alBufferData(m_bufferName, ToALFormat(m_format), m_data, static_cast<ALsizei>(m_dataSize),
                  static_cast<ALsizei>(m_frequency));
@@ -94,8 +100,7 @@ void CSoundBuffer::Destroy()
         alDeleteBuffers(1, &name);
         alGetError();
     }
-    if (m_ownsData && m_data)
-        m_dataAllocator->Free(m_data);
+    if (m_ownsData && m_data) m_dataAllocator->Free(m_data);
     m_dataAllocator = nullptr;
     m_bufferName = kNoBufferName;
     m_data = nullptr;
@@ -113,21 +118,18 @@ void* CSoundBuffer::Lock(uint32_t* size)
 {
     if (!m_valid || !m_ownsData)
     {
-        if (size)
-            *size = 0;
+        if (size) *size = 0;
         return nullptr;
     }
     m_locked = m_data;
     m_lockedSize = m_dataSize;
-    if (size)
-        *size = m_lockedSize;
+    if (size) *size = m_lockedSize;
     return m_locked;
 }
 
 bool CSoundBuffer::Unlock()
 {
-    if (!m_locked)
-        return false;
+    if (!m_locked) return false;
     m_locked = nullptr;
     m_lockedSize = 0;
     return Upload();

@@ -36,7 +36,7 @@ constexpr uint32_t kNoBufferName = 0xFFFFFFFFu;
 
 class ISoundBuffer
 {
-public:
+  public:
     virtual ~ISoundBuffer() = default;
     virtual const void* GetData() const = 0;
     virtual int GetFormat() const = 0;
@@ -47,7 +47,7 @@ public:
 
 class CSoundBuffer final : public IAudioManaged, public ISoundBuffer
 {
-public:
+  public:
     explicit CSoundBuffer(CAudioManager* manager) : IAudioManaged(manager) {}
     ~CSoundBuffer() override;
     CSoundBuffer(const CSoundBuffer&) = delete;
@@ -70,7 +70,7 @@ public:
     uint32_t GetFrameCount() const override { return m_frames; }
     uint32_t GetBufferName() const override { return m_bufferName; }
 
-private:
+  private:
     bool Upload();
 
     bool m_valid = false;

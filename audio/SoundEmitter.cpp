@@ -23,27 +23,22 @@ constexpr float kTimeEpsilon = 1e-5f;
 float CSoundEmitter::Attenuate(float distance, float range)
 {
     float l = range > 0.0f ? distance / range * 10.0f : (distance > 0.0f ? 10.0f : 0.0f);
-    if (l < 1.0f)
-        return 1.0f;
-    if (l < 5.0f)
-        return 1.0f / l;
-    if (l < 10.0f)
-        return 0.2f - 0.04f * (l - 5.0f);
+    if (l < 1.0f) return 1.0f;
+    if (l < 5.0f) return 1.0f / l;
+    if (l < 10.0f) return 0.2f - 0.04f * (l - 5.0f);
     return 0.0f; // also what a NaN distance gets
 }
 
 CSoundEmitter::CSoundEmitter(CAudioManager* manager, CAudioContext* context)
     : CAudioPlayer(manager), m_context(context)
 {
-    if (m_context)
-        m_context->AddEmitter(this);
+    if (m_context) m_context->AddEmitter(this);
 }
 
 CSoundEmitter::~CSoundEmitter()
 {
     Stop();
-    if (m_context)
-        m_context->RemoveEmitter(this);
+    if (m_context) m_context->RemoveEmitter(this);
 }
 
 void CSoundEmitter::Stop()
@@ -63,8 +58,7 @@ bool CSoundEmitter::Play(int32_t sound, uint32_t priority, uint32_t flags)
     Setup(priority, flags);
     CSoundFXManager* sounds = m_audioManager ? m_audioManager->GetSoundFXManager() : nullptr;
     CSoundFX* fx = sounds ? sounds->Get(sound) : nullptr;
-    if (!fx || !fx->GetBuffer() || sounds->AddRef(sound) == 0)
-        return false;
+    if (!fx || !fx->GetBuffer() || sounds->AddRef(sound) == 0) return false;
     m_sound = sound;
     m_buffer = fx->GetBuffer();
     m_valid = true;
@@ -83,13 +77,10 @@ uint32_t CSoundEmitter::GetRate() const
 
 bool CSoundEmitter::AcquireVoice()
 {
-    if (m_voice != -1)
-        return true;
-    if (!m_valid || !m_audioManager)
-        return false;
+    if (m_voice != -1) return true;
+    if (!m_valid || !m_audioManager) return false;
     int voice = m_audioManager->AllocVoice(this, m_priority);
-    if (voice == -1)
-        return false;
+    if (voice == -1) return false;
     m_voice = voice;
     m_audioManager->QueueBuffer(voice, m_buffer->GetBufferName());
     m_audioManager->SetVoiceLooping(voice, IsLooping());
@@ -98,10 +89,8 @@ bool CSoundEmitter::AcquireVoice()
 
 void CSoundEmitter::ReleaseVoice()
 {
-    if (m_voice == -1)
-        return;
-    if (m_audioManager)
-        m_audioManager->FreeVoice(m_voice);
+    if (m_voice == -1) return;
+    if (m_audioManager) m_audioManager->FreeVoice(m_voice);
     m_voice = -1;
 }
 
@@ -112,8 +101,7 @@ void CSoundEmitter::OnVoiceLost(int)
 
 void CSoundEmitter::SetVoiceState(int state)
 {
-    if (m_voice != -1 && m_audioManager)
-        m_audioManager->SetVoiceState(m_voice, state);
+    if (m_voice != -1 && m_audioManager) m_audioManager->SetVoiceState(m_voice, state);
 }
 
 int CSoundEmitter::GetVoiceState() const
@@ -140,7 +128,8 @@ void CSoundEmitter::ApplyParams(float gain, float pitch)
 
 void CSoundEmitter::Compute3D(float dt, float& gain, float& pitch)
 {
-    m_velocity = std::fabs(dt) > kTimeEpsilon ? (m_position3D - m_previousPosition) * (1.0f / dt) : SVector3{};
+    m_velocity =
+        std::fabs(dt) > kTimeEpsilon ? (m_position3D - m_previousPosition) * (1.0f / dt) : SVector3{};
     m_previousPosition = m_position3D;
     if ((m_flags & FLAG_2D) || !m_context)
     {

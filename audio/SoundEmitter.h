@@ -23,7 +23,7 @@ class CSoundBuffer;
 
 class CSoundEmitter : public CAudioPlayer
 {
-public:
+  public:
     static constexpr float kSpeedOfSound = 343.0f;
 
     // Gain of a sound at distance from the listener on the curve of range.
@@ -65,7 +65,7 @@ public:
     // The context is going away: forget it.
     void DetachContext() { m_context = nullptr; }
 
-private:
+  private:
     bool m_valid = false;
     CAudioContext* m_context;
     SVector3 m_previousPosition;

@@ -17,8 +17,7 @@ void CSoundFX::Unload()
 
 std::string CSoundFX::GetFilePath(std::string_view name) const
 {
-    if (name.size() < 3)
-        return std::string();
+    if (name.size() < 3) return std::string();
     std::string path(name.substr(0, name.size() - 3));
     return path + "wav";
 }
@@ -26,8 +25,7 @@ std::string CSoundFX::GetFilePath(std::string_view name) const
 bool CSoundFX::ParseBody()
 {
     SWaveInfo info;
-    if (ReadWave(GetData(), GetDataSize(), &info) != WAVE_OK)
-        return false;
+    if (ReadWave(GetData(), GetDataSize(), &info) != WAVE_OK) return false;
     m_buffer = std::make_unique<CSoundBuffer>(m_audioManager);
     return m_buffer->Create(info.format, info.frames, info.rate, info.samples, info.dataSize);
 }

@@ -16,7 +16,7 @@ namespace Audio
 {
 class CSoundFX final : public IManagedAudioResource
 {
-public:
+  public:
     static constexpr int kType = 13;
 
     CSoundFX(IResourceManager* manager, int32_t handle, CAudioManager* audio)
@@ -33,13 +33,13 @@ public:
     // Null until loaded.
     const CSoundBuffer* GetBuffer() const { return m_buffer.get(); }
 
-private:
+  private:
     std::unique_ptr<CSoundBuffer> m_buffer;
 };
 
 class CSoundFXManager final : public CResourceManager<CSoundFX, CSoundFX::kType>, public IAudioManaged
 {
-public:
+  public:
     explicit CSoundFXManager(CAudioManager* audio) : IAudioManaged(audio) {}
     CSoundFX* CreateResource(int32_t handle) override { return new CSoundFX(this, handle, m_audioManager); }
 };

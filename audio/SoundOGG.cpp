@@ -23,8 +23,7 @@ void CSoundOGG::Unload()
 bool CSoundOGG::ParseBody()
 {
     SOggInfo info;
-    if (!COggDecoder::ReadInfo(GetData(), GetDataSize(), &info))
-        return false;
+    if (!COggDecoder::ReadInfo(GetData(), GetDataSize(), &info)) return false;
     m_channels = info.channels;
     m_rate = info.rate;
     m_length = info.frames;
@@ -39,8 +38,7 @@ CSoundOGGManager::~CSoundOGGManager()
 COGGPlayer* CSoundOGGManager::PlayMusic(std::string_view path, uint32_t priority, bool loop)
 {
     int32_t music = Acquire(path);
-    if (music == -1)
-        return nullptr;
+    if (music == -1) return nullptr;
     COGGPlayer* player = new COGGPlayer(m_audioManager, this);
     bool ok = player->Play(music, priority, loop);
     Release(music); // the player holds its own reference
@@ -79,8 +77,7 @@ void CSoundOGGManager::AddPlayer(COGGPlayer* player)
 void CSoundOGGManager::RemovePlayer(COGGPlayer* player)
 {
     auto it = std::find(m_players.begin(), m_players.end(), player);
-    if (it != m_players.end())
-        m_players.erase(it);
+    if (it != m_players.end()) m_players.erase(it);
 }
 
 void CSoundOGGManager::StopAndDetachAll()

@@ -19,7 +19,7 @@ class COGGPlayer;
 
 class CSoundOGG final : public IManagedAudioResource
 {
-public:
+  public:
     static constexpr int kType = 14;
 
     CSoundOGG(IResourceManager* manager, int32_t handle, CAudioManager* audio)
@@ -36,7 +36,7 @@ public:
     uint32_t GetRate() const { return m_rate; }
     uint32_t GetLength() const { return m_length; } // sample frames
 
-private:
+  private:
     int m_channels = 0;
     uint32_t m_rate = 0;
     uint32_t m_length = 0;
@@ -44,7 +44,7 @@ private:
 
 class CSoundOGGManager final : public CResourceManager<CSoundOGG, CSoundOGG::kType>, public IAudioManaged
 {
-public:
+  public:
     explicit CSoundOGGManager(CAudioManager* audio) : IAudioManaged(audio) {}
     ~CSoundOGGManager() override;
 
@@ -67,7 +67,7 @@ public:
     void StopAndDetachAll();
     size_t GetPlayerCount() const { return m_players.size(); }
 
-private:
+  private:
     std::vector<COGGPlayer*> m_players;
 };
 } // namespace Audio

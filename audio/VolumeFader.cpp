@@ -22,8 +22,7 @@ void CVolumeFader::FadeTo(float target, float time, EndCallback callback, void* 
         m_rate = (target - m_factor) / time;
         return;
     }
-    if (std::fabs(time) <= kTimeEpsilon)
-        m_factor = target;
+    if (std::fabs(time) <= kTimeEpsilon) m_factor = target;
     m_state = FADE_IDLE;
     m_rate = 0.0f;
     RunCallback();
@@ -31,13 +30,11 @@ void CVolumeFader::FadeTo(float target, float time, EndCallback callback, void* 
 
 void CVolumeFader::Update(float dt)
 {
-    if (m_state == FADE_IDLE)
-        return;
+    if (m_state == FADE_IDLE) return;
     m_factor += m_rate * dt;
     bool reached = m_state == FADE_RISING ? m_factor >= m_target : m_factor <= m_target;
     // A non-finite factor (an absurd dt) would never reach anything.
-    if (reached || !std::isfinite(m_factor))
-        Finish();
+    if (reached || !std::isfinite(m_factor)) Finish();
 }
 
 void CVolumeFader::SetFactor(float factor)
@@ -61,7 +58,6 @@ void CVolumeFader::RunCallback()
 {
     EndCallback callback = m_callback;
     m_callback = nullptr;
-    if (callback)
-        callback(m_user, m_argument);
+    if (callback) callback(m_user, m_argument);
 }
 } // namespace Audio

@@ -15,7 +15,7 @@ namespace Audio
 {
 class CVolumeFader
 {
-public:
+  public:
     using EndCallback = void (*)(void* user, int argument);
 
     enum EFadeState : int
@@ -28,7 +28,8 @@ public:
     explicit CVolumeFader(float volume = 1.0f) : m_volume(volume) {}
 
     // Starts a fade of the factor to target over time seconds.
-    void FadeTo(float target, float time, EndCallback callback = nullptr, void* user = nullptr, int argument = 0);
+    void FadeTo(float target, float time, EndCallback callback = nullptr, void* user = nullptr,
+                int argument = 0);
     // Advances a running fade by dt seconds.
     void Update(float dt);
 
@@ -45,7 +46,7 @@ public:
     bool IsMuted() const { return m_mute; }
     void SetMute(bool mute) { m_mute = mute; }
 
-private:
+  private:
     void Finish();
     void RunCallback();
 

@@ -42,6 +42,9 @@ class IResource : public IRefCounted
     uint32_t GetBlockSize() const { return m_blockSize; }
 
   protected:
+    // For resources that read their files another way (no resource header).
+    void SetLoaded(bool loaded) { m_loaded = loaded; }
+
     CStreamInMem m_stream;
 
   private:

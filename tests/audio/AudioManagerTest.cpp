@@ -74,11 +74,9 @@ TEST_F(AudioManagerTest, VoicesGoToTheHighestPriorities)
         uint32_t priority;
         int expectedVoice; // -1: refused
     } steps[] = {
-        {2, -1}, // equal priorities never take a voice
-        {1, -1},
-        {3, 0},  // the lowest priority below the request, first in slot order
-        {3, 3},
-        {5, 6},  // priority 2 at 6 is lower than every 3 and 4
+        {2, -1},         // equal priorities never take a voice
+        {1, -1}, {3, 0}, // the lowest priority below the request, first in slot order
+        {3, 3},  {5, 6}, // priority 2 at 6 is lower than every 3 and 4
         {4, 9},
     };
     for (const SStep& s : steps)
@@ -119,7 +117,8 @@ TEST_F(AudioManagerTest, SoundEffectsLoadTheWaveOfTheSameName)
     EXPECT_EQ(fx->GetBuffer()->GetFrequency(), 44100u);
     EXPECT_EQ(fx->GetBuffer()->GetFormat(), SOUND_FORMAT_MONO16);
     EXPECT_NE(fx->GetBuffer()->GetBufferName(), kNoBufferName);
-    EXPECT_EQ(fx->GetBuffer()->GetData(), fx->GetData() + kWaveHeaderSize) << "the samples stay in the file data";
+    EXPECT_EQ(fx->GetBuffer()->GetData(), fx->GetData() + kWaveHeaderSize)
+        << "the samples stay in the file data";
 
     WriteData("Sounds/other.wav", BuildWave8(8000, std::vector<uint8_t>(800, 128)));
     int32_t other = sounds.Acquire("Sounds/other.abc"); // any three-letter extension is replaced

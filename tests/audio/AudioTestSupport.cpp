@@ -12,7 +12,8 @@ std::vector<int16_t> SineSamples(uint32_t rate, size_t frames, float freq, float
 {
     std::vector<int16_t> samples(frames);
     for (size_t i = 0; i < frames; ++i)
-        samples[i] = int16_t(std::lround(32767.0 * amplitude * std::sin(6.283185307179586 * freq * double(i) / rate)));
+        samples[i] =
+            int16_t(std::lround(32767.0 * amplitude * std::sin(6.283185307179586 * freq * double(i) / rate)));
     return samples;
 }
 
@@ -30,8 +31,21 @@ std::vector<uint8_t> SineOgg(uint32_t rate, int channels, size_t frames, float f
     return EncodeOggVorbis(samples.data(), frames, options);
 }
 
+static bool s_openALStarted = false;
+
+bool WasOpenALStarted()
+{
+    return s_openALStarted;
+}
+
+void NoteOpenALStarted()
+{
+    s_openALStarted = true;
+}
+
 void CAudioTest::SetUp()
 {
+    NoteOpenALStarted();
     // Tests never need a sound card; an explicit choice in the environment wins.
     setenv("ALSOFT_DRIVERS", "null", 0);
     ASSERT_NE(CFileSystem::Create({m_dir.Path(), "", true}), nullptr);

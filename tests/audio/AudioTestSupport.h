@@ -17,9 +17,14 @@ std::vector<int16_t> SineSamples(uint32_t rate, size_t frames, float freq, float
 // An Ogg Vorbis file of a sine per channel (channel c one octave up per c).
 std::vector<uint8_t> SineOgg(uint32_t rate, int channels, size_t frames, float freq, float amplitude = 0.5f);
 
+// OpenAL reads its configuration (drivers, devices) once per process; tests
+// that need a backend of their own check whether OpenAL was started before.
+bool WasOpenALStarted();
+void NoteOpenALStarted();
+
 class CAudioTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

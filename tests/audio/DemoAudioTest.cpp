@@ -29,9 +29,9 @@ TEST_F(DemoAudioTest, SoundsAndMusicLoadUnderTheirGameNames)
     ASSERT_NE(CFileSystem::Create({m_dir / "data", "", false}), nullptr);
 
     CSoundFXManager& sounds = *m_audio->GetSoundFXManager();
-    const char* const kSounds[] = {"Sounds/paso1.snd", "Sounds/paso2.snd",   "Sounds/paso3.snd",
-                                   "Sounds/paso4.snd", "Sounds/flap1.snd",   "Sounds/flap2.snd",
-                                   "Sounds/flap3.snd", "Sounds/Aceptar.snd", "Sounds/Aceptar2.snd",
+    const char* const kSounds[] = {"Sounds/paso1.snd",    "Sounds/paso2.snd",     "Sounds/paso3.snd",
+                                   "Sounds/paso4.snd",    "Sounds/flap1.snd",     "Sounds/flap2.snd",
+                                   "Sounds/flap3.snd",    "Sounds/Aceptar.snd",   "Sounds/Aceptar2.snd",
                                    "Sounds/Cancelar.snd", "Sounds/Mouse_Over.snd"};
     std::set<std::string> contents;
     for (const char* name : kSounds)

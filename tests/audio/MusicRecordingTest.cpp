@@ -23,7 +23,7 @@ constexpr uint32_t kRate = 22050;
 
 class MusicRecordingTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         m_recording = m_dir / "out.wav";
@@ -36,17 +36,19 @@ protected:
                                              "output-limiter = false\n"
                                              "hrtf = false\n"
                                              "[wave]\n"
-                                             "file = " + m_recording + "\n");
+                                             "file = " +
+                                                 m_recording + "\n");
         // OpenAL reads its configuration once per process; ctest runs every
         // test in a process of its own.
+        if (WasOpenALStarted())
+            GTEST_SKIP() << "OpenAL was already started in this process: run this test on its own";
+        NoteOpenALStarted();
         setenv("ALSOFT_CONF", (m_dir / "alsoft.conf").c_str(), 1);
         setenv("ALSOFT_DRIVERS", "wave", 1);
         ASSERT_NE(CFileSystem::Create({m_dir.Path(), "", true}), nullptr);
         m_audio = CAudioManager::Create(1.0f, 1.0f, 1.0f);
         ASSERT_NE(m_audio, nullptr);
-        if (std::string_view(m_audio->GetDeviceName()) != "Wave File Writer")
-            GTEST_SKIP() << "OpenAL already chose another backend in this process (run the test on its own): "
-                         << m_audio->GetDeviceName();
+        ASSERT_STREQ(m_audio->GetDeviceName(), "Wave File Writer");
         m_audio->Update(1.0f); // past the start-up fade
     }
 
@@ -62,8 +64,7 @@ protected:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done())
         {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
+            if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
             m_audio->Update(0.004f);
         }
@@ -148,12 +149,14 @@ TEST_F(MusicRecordingTest, ALoopingPiecePlaysOnAcrossItsEndWithoutAGap)
     ASSERT_NE(player, nullptr);
     int wraps = 0;
     uint32_t last = 0;
-    ASSERT_TRUE(RunUntil([&] {
-        uint32_t position = player->GetVoicePosition();
-        wraps += position < last;
-        last = position;
-        return wraps >= 3;
-    }));
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            uint32_t position = player->GetVoicePosition();
+            wraps += position < last;
+            last = position;
+            return wraps >= 3;
+        }));
     EXPECT_EQ(player->GetState(), CAudioPlayer::STATE_PLAYING);
     player->Release();
 

@@ -1,8 +1,8 @@
 #include "audio/AudioContext.h"
 #include "audio/OGGPlayer.h"
+#include "audio/OggDecoder.h"
 #include "audio/SoundEmitter.h"
 #include "audio/SoundFX.h"
-#include "audio/OggDecoder.h"
 #include "audio/SoundOGG.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -14,7 +14,7 @@ namespace
 {
 class MusicTest : public CAudioTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CAudioTest::SetUp();
@@ -24,12 +24,12 @@ protected:
     CSoundOGGManager* m_music = nullptr;
 };
 
-std::vector<int16_t> Decode(COggDecoder& decoder, size_t frames, int channels, bool loop, bool* more = nullptr)
+std::vector<int16_t> Decode(COggDecoder& decoder, size_t frames, int channels, bool loop,
+                            bool* more = nullptr)
 {
     std::vector<int16_t> out(frames * size_t(channels));
     bool result = decoder.Fill(reinterpret_cast<uint8_t*>(out.data()), uint32_t(out.size() * 2), loop);
-    if (more)
-        *more = result;
+    if (more) *more = result;
     return out;
 }
 } // namespace
@@ -140,7 +140,8 @@ TEST_F(MusicTest, ASilentPlayerAdvancesByTheClockAndDecodesFromThereWhenHeard)
     player->SetVolume(1.0f);
     m_audio->Update(0.0f);
     ASSERT_NE(player->GetVoice(), -1);
-    EXPECT_EQ(player->GetVoicePosition(), 11025u + 2 * 2205u) << "sought to the position, two buffers decoded";
+    EXPECT_EQ(player->GetVoicePosition(), 11025u + 2 * 2205u)
+        << "sought to the position, two buffers decoded";
     EXPECT_EQ(m_audio->GetQueuedBuffers(player->GetVoice()), 2);
 
     // The director's way of preparing a track: started, stopped at once,

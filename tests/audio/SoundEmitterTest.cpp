@@ -1,5 +1,5 @@
-#include "audio/AudioContext.h"
 #include "audio/SoundEmitter.h"
+#include "audio/AudioContext.h"
 #include "audio/SoundFX.h"
 #include "tests/audio/AudioTestSupport.h"
 
@@ -11,7 +11,7 @@ namespace
 {
 class SoundEmitterTest : public CAudioTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         CAudioTest::SetUp();
@@ -30,10 +30,11 @@ TEST_F(SoundEmitterTest, GainFollowsTheEmittersOwnCurve)
     struct SCase
     {
         float fractionOfRange, gain;
-    } cases[] = {{0.0f, 1.0f}, {0.05f, 1.0f}, {0.1f, 1.0f},  {0.3f, 1.0f / 3.0f}, {0.5f, 0.2f},
+    } cases[] = {{0.0f, 1.0f},  {0.05f, 1.0f}, {0.1f, 1.0f}, {0.3f, 1.0f / 3.0f}, {0.5f, 0.2f},
                  {0.75f, 0.1f}, {0.9f, 0.04f}, {1.0f, 0.0f}, {3.0f, 0.0f}};
     for (const SCase& c : cases)
-        EXPECT_NEAR(CSoundEmitter::Attenuate(c.fractionOfRange * 40.0f, 40.0f), c.gain, 1e-5f) << c.fractionOfRange;
+        EXPECT_NEAR(CSoundEmitter::Attenuate(c.fractionOfRange * 40.0f, 40.0f), c.gain, 1e-5f)
+            << c.fractionOfRange;
     EXPECT_EQ(CSoundEmitter::Attenuate(1.0f, 0.0f), 0.0f) << "a zero range is silent beyond the source";
     EXPECT_EQ(CSoundEmitter::Attenuate(NAN, 10.0f), 0.0f);
 
@@ -61,10 +62,13 @@ TEST_F(SoundEmitterTest, GainFollowsTheEmittersOwnCurve)
     EXPECT_NEAR(emitter->GetRelativePosition().x, 10.0f, 1e-4f);
     EXPECT_NEAR(emitter->GetRelativePosition().z, 0.0f, 1e-4f);
 
-    // Audible it holds a voice; at its range it gives the voice back.
-    emitter->PlaceAt({5.0f, 1.0f, 0.0f});
+    // Audible it holds a voice, at its gain from the update that starts it;
+    // at its range it gives the voice back.
+    emitter->PlaceAt({5.0f, 7.0f, -2.0f});
+    m_audio->SetSoundVolume(0.5f);
     m_audio->Update(0.01f);
-    EXPECT_NE(emitter->GetVoice(), -1);
+    ASSERT_NE(emitter->GetVoice(), -1);
+    EXPECT_NEAR(m_audio->GetVoiceGain(emitter->GetVoice()), 0.5f / 3.0f, 1e-5f);
     emitter->PlaceAt({5.0f, 21.0f, -2.0f});
     m_audio->Update(0.01f);
     EXPECT_EQ(emitter->GetVoice(), -1);
@@ -169,7 +173,8 @@ TEST_F(SoundEmitterTest, TheTwentyFirstSoundWaitsAndAHigherPriorityTakesTheFirst
     int32_t sound = LoadSound("Sounds/loop.snd", 22050, 22050);
     std::vector<CSoundEmitter*> emitters;
     for (int i = 0; i < CAudioManager::kVoiceCount + 1; ++i)
-        emitters.push_back(m_context->CreateEmitter(sound, 1, CAudioPlayer::FLAG_LOOP | CAudioPlayer::FLAG_2D));
+        emitters.push_back(
+            m_context->CreateEmitter(sound, 1, CAudioPlayer::FLAG_LOOP | CAudioPlayer::FLAG_2D));
     m_audio->Update(0.01f);
     for (int i = 0; i < CAudioManager::kVoiceCount; ++i)
         EXPECT_EQ(emitters[i]->GetVoice(), i);
@@ -178,7 +183,8 @@ TEST_F(SoundEmitterTest, TheTwentyFirstSoundWaitsAndAHigherPriorityTakesTheFirst
     EXPECT_EQ(waiting->GetState(), CAudioPlayer::STATE_PLAYING);
     EXPECT_EQ(waiting->GetPlayPosition(), 220u) << "it plays on virtually";
 
-    CSoundEmitter* important = m_context->CreateEmitter(sound, 2, CAudioPlayer::FLAG_LOOP | CAudioPlayer::FLAG_2D);
+    CSoundEmitter* important =
+        m_context->CreateEmitter(sound, 2, CAudioPlayer::FLAG_LOOP | CAudioPlayer::FLAG_2D);
     emitters.push_back(important);
     m_audio->Update(0.01f);
     EXPECT_EQ(important->GetVoice(), 0);
@@ -204,7 +210,8 @@ TEST_F(SoundEmitterTest, TheTwentyFirstSoundWaitsAndAHigherPriorityTakesTheFirst
 TEST_F(SoundEmitterTest, FadingSoundsOutSuspendsThemAndFadingInResumes)
 {
     int32_t sound = LoadSound("Sounds/loop.snd", 22050, 22050);
-    CSoundEmitter* looping = m_context->CreateEmitter(sound, 1, CAudioPlayer::FLAG_LOOP | CAudioPlayer::FLAG_2D);
+    CSoundEmitter* looping =
+        m_context->CreateEmitter(sound, 1, CAudioPlayer::FLAG_LOOP | CAudioPlayer::FLAG_2D);
     CSoundEmitter* paused = m_context->CreateEmitter(sound, 1, CAudioPlayer::FLAG_2D);
     paused->SetState(CAudioPlayer::STATE_PAUSED);
     m_audio->Update(0.01f);

@@ -1,5 +1,5 @@
-#include "audio/SoundBuffer.h"
 #include "audio/WaveFile.h"
+#include "audio/SoundBuffer.h"
 #include "tools/assetlib/WaveWriter.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,8 @@ EWaveResult Read(const std::vector<uint8_t>& file, SWaveInfo* info = nullptr)
 
 TEST(WaveFile, ReadsOnlyTheOneLayout)
 {
-    auto with = [](auto change) {
+    auto with = [](auto change)
+    {
         SWaveLayout layout;
         change(layout);
         return layout;
@@ -38,19 +39,45 @@ TEST(WaveFile, ReadsOnlyTheOneLayout)
         {"mono 16-bit", {}, WAVE_OK},
         {"mono 8-bit", with([](SWaveLayout& l) { l.bits = 8; }), WAVE_OK},
         {"stereo", with([](SWaveLayout& l) { l.channels = 2; }), WAVE_NOT_MONO},
-        {"float samples", with([](SWaveLayout& l) { l.formatTag = 3; l.bits = 32; }), WAVE_NOT_PCM},
+        {"float samples",
+         with(
+             [](SWaveLayout& l)
+             {
+                 l.formatTag = 3;
+                 l.bits = 32;
+             }),
+         WAVE_NOT_PCM},
         {"extensible tag", with([](SWaveLayout& l) { l.formatTag = 0xFFFE; }), WAVE_NOT_PCM},
         {"24-bit", with([](SWaveLayout& l) { l.bits = 24; }), WAVE_BAD_BITS},
         {"12-bit", with([](SWaveLayout& l) { l.bits = 12; }), WAVE_BAD_BITS},
         {"rate 0", with([](SWaveLayout& l) { l.sampleRate = 0; }), WAVE_BAD_RATE},
-        {"LIST chunk before data", with([](SWaveLayout& l) { l.chunkBeforeData = MakeWaveChunk("LIST", "INFOabcd"); }),
+        {"LIST chunk before data",
+         with([](SWaveLayout& l) { l.chunkBeforeData = MakeWaveChunk("LIST", "INFOabcd"); }), WAVE_NO_DATA},
+        {"18-byte format chunk", with([](SWaveLayout& l) { l.extraFormatBytes = std::string(2, '\0'); }),
          WAVE_NO_DATA},
-        {"18-byte format chunk", with([](SWaveLayout& l) { l.extraFormatBytes = std::string(2, '\0'); }), WAVE_NO_DATA},
-        {"data size past the end", with([](SWaveLayout& l) { l.overrideDataSize = true; l.dataSize = 101; }),
+        {"data size past the end",
+         with(
+             [](SWaveLayout& l)
+             {
+                 l.overrideDataSize = true;
+                 l.dataSize = 101;
+             }),
          WAVE_DATA_PAST_END},
-        {"data size of 4 GiB", with([](SWaveLayout& l) { l.overrideDataSize = true; l.dataSize = 0xFFFFFFFFu; }),
+        {"data size of 4 GiB",
+         with(
+             [](SWaveLayout& l)
+             {
+                 l.overrideDataSize = true;
+                 l.dataSize = 0xFFFFFFFFu;
+             }),
          WAVE_DATA_PAST_END},
-        {"data size short of the file", with([](SWaveLayout& l) { l.overrideDataSize = true; l.dataSize = 40; }),
+        {"data size short of the file",
+         with(
+             [](SWaveLayout& l)
+             {
+                 l.overrideDataSize = true;
+                 l.dataSize = 40;
+             }),
          WAVE_OK},
     };
     for (const SCase& c : cases)
@@ -62,7 +89,9 @@ TEST(WaveFile, ReadsOnlyTheOneLayout)
         const char* what;
         size_t offset;
         EWaveResult expected;
-    } damages[] = {{"RIFF", 0, WAVE_NOT_RIFF}, {"WAVE", 8, WAVE_NOT_WAVE}, {"fmt ", 12, WAVE_NO_FMT},
+    } damages[] = {{"RIFF", 0, WAVE_NOT_RIFF},
+                   {"WAVE", 8, WAVE_NOT_WAVE},
+                   {"fmt ", 12, WAVE_NO_FMT},
                    {"data", 36, WAVE_NO_DATA}};
     for (const SDamage& d : damages)
     {
