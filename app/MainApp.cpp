@@ -5,6 +5,7 @@
 #include "app/input/InputManager.h"
 #include "app/platform/Steam.h"
 #include "audio/AudioManager.h"
+#include "audio/SoundFX.h"
 #include "core/filesystem/FileSystem.h"
 #include "core/memory/MemoryManager.h"
 #include "core/resource/PreloadManager.h"
@@ -80,10 +81,12 @@ bool CMainApp::Init(const SSystemSettings& settings)
     }
     if (m_ok)
     {
-        // RESOURCE MANAGERS: the model, animation-graph, texture, particle and
-        // sound managers go here as their subsystems land; a null manager's
-        // entries are skipped.
-        s_preloadManager = std::make_unique<CPreloadManager>(nullptr, nullptr, nullptr, nullptr, nullptr);
+        // RESOURCE MANAGERS: the model, animation-graph, texture and particle
+        // managers go here as their subsystems land; a null manager's entries
+        // are skipped (so are the sounds when there is no sound device).
+        Audio::CAudioManager* audio = Audio::CAudioManager::Get();
+        s_preloadManager = std::make_unique<CPreloadManager>(nullptr, nullptr, nullptr, nullptr,
+                                                             audio ? audio->GetSoundFXManager() : nullptr);
         step("preload manager", s_preloadManager->Init());
     }
     if (m_ok)
