@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
-// libvorbisfile itself loses its 8-byte list of stream serial numbers when an
-// open fails after the first page; nothing a caller can free. Only leaks
-// reached through that library are ignored.
+// The Debian builds of the decoder libraries lose memory on some damaged
+// streams: libvorbisfile its list of stream serial numbers when an open fails
+// after the first page, and libvorbis the stream headers it was parsing when a
+// seek into a damaged chained stream re-reads them and fails. The caller holds
+// no handle to either (our decoder always ends with ov_clear). Only leaks
+// allocated inside those two libraries are ignored.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
