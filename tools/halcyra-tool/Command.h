@@ -41,3 +41,12 @@ int ToolError(const std::string& message);
 // On failure prints what was searched and returns false.
 bool StartToolFileSystem(const std::string& dataRoot, const std::string& userDir);
 void StopToolFileSystem();
+
+// The whole host file; false when it cannot be read (a folder cannot).
+bool ReadHostFile(const std::string& path, std::string& out);
+// Creates or replaces the host file, creating its parent folders.
+bool WriteHostFile(const std::string& path, const void* data, size_t size);
+template <typename Bytes> bool WriteHostFile(const std::string& path, const Bytes& bytes)
+{
+    return WriteHostFile(path, bytes.data(), bytes.size());
+}

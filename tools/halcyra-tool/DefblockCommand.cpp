@@ -140,26 +140,6 @@ class CJsonDumper
     std::vector<SFrame> m_stack;
 };
 
-bool ReadHostFile(const std::string& path, std::vector<char>* out)
-{
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    char chunk[65536];
-    bool ok = true;
-    for (;;)
-    {
-        size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        out->insert(out->end(), chunk, chunk + n);
-        if (n < sizeof chunk)
-        {
-            ok = !std::ferror(file); // reading a folder fails here
-            break;
-        }
-    }
-    std::fclose(file);
-    return ok;
-}
-
 bool ParseDepth(const char* text, int* depth)
 {
     char* end = nullptr;
@@ -194,8 +174,8 @@ int RunDump(int argc, char** argv)
             path = argv[i];
     }
     if (path.empty()) return ToolError("defblock dump: no FILE given (see 'halcyra-tool defblock --help')");
-    std::vector<char> text;
-    if (!ReadHostFile(path, &text)) return ToolError("defblock dump: cannot read '" + path + "'");
+    std::string text;
+    if (!ReadHostFile(path, text)) return ToolError("defblock dump: cannot read '" + path + "'");
 
     // Includes are looked up as plain files below the current directory.
     CFileSystem::SConfig config;

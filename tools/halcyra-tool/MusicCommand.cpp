@@ -11,9 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -28,31 +25,10 @@ const char kUsage[] = "usage: halcyra-tool music gen RECIPE OUT.ogg\n"
                       "      game reads from FILE as JSON, and whether the music player can play\n"
                       "      it (one or two channels); a file the game cannot open is an error.\n";
 
-bool ReadBytes(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return bool(out);
-}
-
 int Generate(const std::string& recipePath, const std::string& outPath)
 {
     std::string text;
-    if (!ReadBytes(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
+    if (!ReadHostFile(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
     CDefBlock block;
     if (!block.LoadFromMemory(recipePath, text.data(), text.size()))
         return ToolError("'" + recipePath + "' is not a definition block");
@@ -70,14 +46,14 @@ int Generate(const std::string& recipePath, const std::string& outPath)
     Audio::SOggInfo info;
     if (ogg.empty() || !Audio::COggDecoder::ReadInfo(ogg.data(), static_cast<uint32_t>(ogg.size()), &info))
         return ToolError("'" + recipePath + "': the encoder refused this rate, channel count or quality");
-    if (!WriteBytes(outPath, ogg)) return ToolError("cannot write '" + outPath + "'");
+    if (!WriteHostFile(outPath, ogg)) return ToolError("cannot write '" + outPath + "'");
     return 0;
 }
 
 int Info(const std::string& path)
 {
     std::string bytes;
-    if (!ReadBytes(path, bytes)) return ToolError("cannot read '" + path + "'");
+    if (!ReadHostFile(path, bytes)) return ToolError("cannot read '" + path + "'");
     Audio::SOggInfo info;
     if (bytes.size() > 0xFFFFFFFFu ||
         !Audio::COggDecoder::ReadInfo(reinterpret_cast<const uint8_t*>(bytes.data()),

@@ -9,9 +9,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -26,31 +23,10 @@ const char kUsage[] = "usage: halcyra-tool sfx gen RECIPE OUT.wav\n"
                       "info  prints the format, sample rate, frames and length (seconds) the game\n"
                       "      reads from FILE as JSON; a file the game refuses is an error.\n";
 
-bool ReadBytes(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return bool(out);
-}
-
 int Generate(const std::string& recipePath, const std::string& outPath)
 {
     std::string text;
-    if (!ReadBytes(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
+    if (!ReadHostFile(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
     CDefBlock block;
     if (!block.LoadFromMemory(recipePath, text.data(), text.size()))
         return ToolError("'" + recipePath + "' is not a definition block");
@@ -63,14 +39,14 @@ int Generate(const std::string& recipePath, const std::string& outPath)
     if (check != Audio::WAVE_OK)
         return ToolError("internal: the rendered wave is refused: " +
                          std::string(Audio::GetWaveResultText(check)));
-    if (!WriteBytes(outPath, wave)) return ToolError("cannot write '" + outPath + "'");
+    if (!WriteHostFile(outPath, wave)) return ToolError("cannot write '" + outPath + "'");
     return 0;
 }
 
 int Info(const std::string& path)
 {
     std::string bytes;
-    if (!ReadBytes(path, bytes)) return ToolError("cannot read '" + path + "'");
+    if (!ReadHostFile(path, bytes)) return ToolError("cannot read '" + path + "'");
     if (bytes.size() > 0xFFFFFFFFu) return ToolError("'" + path + "' is larger than any file the game reads");
     Audio::SWaveInfo info;
     Audio::EWaveResult result = Audio::ReadWave(reinterpret_cast<const uint8_t*>(bytes.data()),

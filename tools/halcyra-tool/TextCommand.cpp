@@ -6,10 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace
 {
@@ -23,16 +20,6 @@ const char kUsage[] = "usage: halcyra-tool text build IN OUT\n"
                       "       object in UTF-8: empty key lines are skipped, a key whose text line is\n"
                       "       empty is dropped, and a later key replaces an earlier one. A file the\n"
                       "       game rejects (no UTF-16 byte-order mark) is an error.\n";
-
-bool ReadBytes(const std::string& path, std::string& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
 
 // A JSON string of valid UTF-8 text, kept as UTF-8.
 std::string JsonUtf8(std::string_view text)
@@ -58,7 +45,7 @@ std::string JsonUtf8(std::string_view text)
 int Build(const std::string& inPath, const std::string& outPath)
 {
     std::string source;
-    if (!ReadBytes(inPath, source)) return ToolError("cannot read '" + inPath + "'");
+    if (!ReadHostFile(inPath, source)) return ToolError("cannot read '" + inPath + "'");
     std::string_view text = source;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::u16string wide;
@@ -70,21 +57,14 @@ int Build(const std::string& inPath, const std::string& outPath)
             line += text[i] == '\n';
         return ToolError("'" + inPath + "' line " + std::to_string(line) + ": not valid UTF-8");
     }
-    std::error_code ec;
-    std::filesystem::path parent = std::filesystem::path(outPath).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    std::vector<uint8_t> bytes = EncodeTextFile(wide);
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) return ToolError("cannot write '" + outPath + "'");
+    if (!WriteHostFile(outPath, EncodeTextFile(wide))) return ToolError("cannot write '" + outPath + "'");
     return 0;
 }
 
 int Dump(const std::string& path)
 {
     std::string bytes;
-    if (!ReadBytes(path, bytes)) return ToolError("cannot read '" + path + "'");
+    if (!ReadHostFile(path, bytes)) return ToolError("cannot read '" + path + "'");
     std::vector<STextPair> pairs;
     if (!ReadTextFile(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pairs))
         return ToolError("'" + path +
