@@ -1,6 +1,6 @@
 #include "engine/device/FrameCapture.h"
 
-#include <GL/gl.h>
+#include "engine/device/GLCalls.h"
 
 #include <algorithm>
 
@@ -8,10 +8,10 @@ namespace Engine
 {
 void ClearFrame(float red, float green, float blue, float alpha)
 {
-    glClearColor(red, green, blue, alpha);
-    glClearDepth(1.0);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    HGL(glClearColor(red, green, blue, alpha));
+    HGL(glClearDepth(1.0));
+    HGL(glDepthMask(GL_TRUE));
+    HGL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
 
 bool ReadFrame(int width, int height, std::vector<uint8_t>& pixels)
@@ -20,13 +20,13 @@ bool ReadFrame(int width, int height, std::vector<uint8_t>& pixels)
     const size_t row = static_cast<size_t>(width) * 4;
     pixels.resize(row * static_cast<size_t>(height));
     // Drop errors left by earlier calls so that the check below is about this read.
-    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i)
+    for (int i = 0; i < 32 && HGL(glGetError()) != GL_NO_ERROR; ++i)
     {
     }
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    if (glGetError() != GL_NO_ERROR) return false;
+    HGL(glReadBuffer(GL_BACK));
+    HGL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+    HGL(glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+    if (HGL(glGetError()) != GL_NO_ERROR) return false;
     // GL hands rows bottom-up; image files want them top-down.
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
     {

@@ -1,7 +1,9 @@
 #pragma once
 // The two frame-buffer operations the shell needs before the render device
 // exists: clearing the frame and reading the finished frame back (screenshots,
-// golden-image tests). The render device takes them over when it lands.
+// golden-image tests). Once the engine exists its BeginFrame clears and
+// CEngine::ReadBackBuffer reads back; ClearFrame bypasses the engine's state
+// cache (clear colour, depth mask) and is for use before the engine exists.
 //
 // Both act on the GL context current on the calling thread (the main thread);
 // without one they do nothing and ReadFrame reports failure.

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "tools/assetlib/TexWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,4 +90,20 @@ SToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd
     result.out = ReadTestFile(outPath);
     result.err = ReadTestFile(errPath);
     return result;
+}
+
+void InstallEngineTestData(const std::string& dataRoot)
+{
+    STexLayout layout;
+    layout.width = 4;
+    layout.height = 1;
+    std::vector<uint8_t> white(4 * 4, 255);
+    std::vector<uint8_t> tex = BuildTex(layout, white.data(), white.size());
+    WriteTestFile(dataRoot + "/DataPC/Textures/FX/Gradient.tex", tex);
+    WriteTestFile(dataRoot + "/DataPC/Textures/FX/GradientDOF.tex", tex);
+    std::error_code ec;
+    fs::create_directories(dataRoot + "/DataPC/Shaders", ec);
+    for (const auto& entry : fs::directory_iterator(std::string(HALCYRA_SOURCE_DIR) + "/data-src/Shaders", ec))
+        fs::copy_file(entry.path(), dataRoot + "/DataPC/Shaders/" + entry.path().filename().string(),
+                      fs::copy_options::overwrite_existing, ec);
 }

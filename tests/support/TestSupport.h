@@ -38,3 +38,7 @@ struct SToolResult
 // Runs halcyra-tool with the given arguments (no shell involved), capturing
 // stdout and stderr. cwd, when not empty, is the working directory.
 SToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "");
+
+// Puts into DataPC/ of dataRoot what the render engine needs to start: the
+// shader sources of data-src/Shaders and the two gradient textures.
+void InstallEngineTestData(const std::string& dataRoot);

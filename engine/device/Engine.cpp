@@ -1,0 +1,234 @@
+// Lifecycle, managers, quality levels and the frame of the engine.
+
+#include "engine/device/Engine.h"
+
+#include "engine/device/GLCalls.h"
+#include "engine/materials/MaterialTypesManager.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderProgram.h"
+#include "engine/textures/TextureManager.h"
+
+#include <new>
+
+namespace Engine
+{
+CEngine* CEngine::s_instance = nullptr;
+
+namespace
+{
+//   level  rim  distortion  bloom  depth of field  needs shaders  needs render targets
+const SQualityRow kQualityRows[3] = {
+    {false, false, false, false, false, false},
+    {true, true, true, false, true, true},
+    {true, true, true, true, true, true},
+};
+} // namespace
+
+const SQualityRow& GetQualityRow(int level)
+{
+    return kQualityRows[level < 0 ? 0 : (level > 2 ? 2 : level)];
+}
+
+CEngine::CEngine()
+{
+    m_stages[0] = STextureStageOp::Default(0);
+    for (uint32_t i = 1; i < kStageCount; ++i)
+        m_stages[i] = STextureStageOp::Disabled(i);
+}
+
+CEngine::~CEngine()
+{
+    Shutdown();
+}
+
+CEngine* CEngine::Create()
+{
+    if (!s_instance) s_instance = new (std::nothrow) CEngine();
+    return s_instance;
+}
+
+void CEngine::Destroy()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+bool CEngine::Init(const SEngineConfig& config)
+{
+    Shutdown();
+    m_anamorphic = config.anamorphic;
+    m_2DValid = false;
+    bool ok = InitDevice(config.width, config.height, config.capabilityMask) && CreateManagers(config);
+    if (!ok)
+    {
+        Shutdown();
+        return false;
+    }
+    m_initialised = true;
+    m_quality = kNoQuality;
+    SetQuality(int(config.quality > 2 ? 2 : config.quality));
+    return true;
+}
+
+bool CEngine::CreateManagers(const SEngineConfig& /*config*/)
+{
+    // Created in the order later managers rely on; the ones still to come
+    // take their places in this sequence (fonts, 2D and debug-line renderers,
+    // models, animations and graphs after the shaders; particles, effects,
+    // lights, render queue, debug draw and post-processing after the
+    // material types).
+    m_textureManager.reset(new (std::nothrow) CTextureManager(this));
+    if (!m_textureManager || !m_textureManager->Init()) return false;
+    m_vertexShaderManager.reset(new (std::nothrow) CVertexShaderManager(this));
+    if (!m_vertexShaderManager || !m_vertexShaderManager->Init()) return false;
+    m_pixelShaderManager.reset(new (std::nothrow) CPixelShaderManager(this));
+    if (!m_pixelShaderManager || !m_pixelShaderManager->Init()) return false;
+    m_materialTypesManager.reset(new (std::nothrow) CMaterialTypesManager(this));
+    if (!m_materialTypesManager || !m_materialTypesManager->Build()) return false;
+    return true;
+}
+
+void CEngine::DestroyManagers()
+{
+    // Reverse order of creation: users before what they use.
+    m_materialTypesManager.reset();
+    if (m_pixelShaderManager) m_pixelShaderManager->Shutdown();
+    m_pixelShaderManager.reset();
+    if (m_vertexShaderManager) m_vertexShaderManager->Shutdown();
+    m_vertexShaderManager.reset();
+    if (m_textureManager) m_textureManager->Shutdown();
+    m_textureManager.reset();
+}
+
+void CEngine::Shutdown()
+{
+    bool hadDevice = m_fixedUnits != 0;
+    if (hadDevice)
+    {
+        HGL(glFinish());
+        ReleaseBindings();
+        // Leave no framebuffer object bound behind us.
+        while (!m_renderTargetStack.empty())
+            PopRenderTarget();
+    }
+    m_viewportStack.clear();
+    DestroyManagers();
+    if (m_whiteTexture) HGL(glDeleteTextures(1, &m_whiteTexture));
+    m_whiteTexture = 0;
+    m_fixedUnits = 0;
+    m_hasMultitexture = m_hasShaders = m_hasRenderTargets = false;
+    m_initialised = false;
+    m_quality = kNoQuality;
+}
+
+bool CEngine::IsQualitySupported(int level) const
+{
+    if (level <= 0) return true;
+    const SQualityRow& row = GetQualityRow(level);
+    return (!row.needsShaders || m_hasShaders) && (!row.needsRenderTargets || m_hasRenderTargets);
+}
+
+void CEngine::SetQuality(int level)
+{
+    if (level == m_quality) return;
+    if (level > 2) level = 2;
+    if (level < 0) level = 0;
+    while (level > 0 && !IsQualitySupported(level))
+        --level;
+    const SQualityRow& row = GetQualityRow(level);
+    if (m_materialTypesManager)
+    {
+        m_materialTypesManager->SetRimSwitch(row.materialRim);
+        m_materialTypesManager->SetDistortionSwitch(row.materialDistortion);
+    }
+    m_bloomSwitch = row.postBloom;
+    m_depthOfFieldSwitch = row.postDepthOfField;
+    m_quality = level;
+}
+
+bool CEngine::Resize(uint32_t width, uint32_t height)
+{
+    if (width == m_screenWidth && height == m_screenHeight) return true;
+    m_screenWidth = width;
+    m_screenHeight = height;
+    SViewport whole;
+    whole.width = int32_t(width);
+    whole.height = int32_t(height);
+    m_viewport = whole;
+    m_2DValid = false;
+    if (m_fixedUnits) SendViewport();
+    // The post-process manager rebuilds its screen-sized buffers here once it exists.
+    return true;
+}
+
+void CEngine::Update(float dt)
+{
+    ++m_frameNumber;
+    m_totalTime += dt;
+    if (m_fpsWindowTime > 1.0f)
+    {
+        m_fps = float(m_fpsWindowFrames) / m_fpsWindowTime;
+        m_fpsWindowTime = 0.0f;
+        m_fpsWindowFrames = 0;
+    }
+    m_fpsWindowTime += dt;
+    ++m_fpsWindowFrames;
+}
+
+void CEngine::BeginFrame()
+{
+    ResetDeviceState();
+    HGL(glClearColor(m_clearColor.r, m_clearColor.g, m_clearColor.b, m_clearColor.a));
+    HGL(glClearDepth(1.0));
+    HGL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+}
+
+void CEngine::EndFrame()
+{
+    HGL(glFinish());
+    ReleaseBindings();
+    // Per-frame lists of the render queue, the line and 2D renderers and the
+    // dynamic buffers are reset here for buffer index m_bufferIndex as they land.
+}
+
+void CEngine::ReleaseBindings()
+{
+    SetShaderProgram(nullptr);
+    for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
+        ReleaseTextureBinding(unit);
+    ClearLights();
+}
+
+void CEngine::SetWireframe(bool on)
+{
+    if (on == m_wireframe) return;
+    m_wireframe = on;
+    HGL(glPolygonMode(GL_FRONT_AND_BACK, on ? GL_LINE : GL_FILL));
+}
+
+void CEngine::SetAnamorphic(bool on)
+{
+    if (on == m_anamorphic) return;
+    m_anamorphic = on;
+    m_2DValid = false;
+}
+
+void CEngine::DrawStats()
+{
+    // The FPS line and the statistics of lights and render queue go through
+    // the debug draw, which does not exist yet.
+}
+
+CShaderProgram* CEngine::CreateShaderProgram(const char* vertexShader, const char* pixelShader)
+{
+    if (!m_hasShaders) return nullptr;
+    CShaderProgram* program = new (std::nothrow) CShaderProgram(this);
+    if (!program) return nullptr;
+    if (!program->Create(vertexShader, pixelShader))
+    {
+        program->Release();
+        return nullptr;
+    }
+    return program;
+}
+} // namespace Engine

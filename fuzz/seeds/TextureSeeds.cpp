@@ -1,0 +1,67 @@
+// Seeds for the texture fuzzers: `.tex` bodies, settings files and small
+// TGA, BMP and PNG images, all made by our own writers.
+
+#include "core/filesystem/ResourceHeader.h"
+#include "fuzz/seeds/Seeds.h"
+#include "tools/assetlib/ImageFiles.h"
+#include "tools/assetlib/TexWriter.h"
+
+namespace
+{
+std::vector<uint8_t> TexBody(const STexLayout& layout, const std::vector<uint8_t>& pixels)
+{
+    std::vector<uint8_t> file = BuildTex(layout, pixels.data(), pixels.size());
+    return std::vector<uint8_t>(file.begin() + kResourceHeaderSize, file.end());
+}
+
+void WriteTexSeeds(CSeedWriter& out)
+{
+    const struct
+    {
+        const char* name;
+        uint32_t format, channels;
+    } kinds[] = {{"rgba", 6, 4}, {"rgb", 5, 3}, {"bgra", 8, 4}, {"bgr", 7, 3}, {"l8", 2, 1}, {"la8", 14, 2}};
+    for (const auto& kind : kinds)
+    {
+        SImage image = MakeTestImage(5, 3, kind.channels);
+        STexLayout layout;
+        layout.format = kind.format;
+        layout.width = image.width;
+        layout.height = image.height;
+        out.Add(std::string(kind.name) + ".body", TexBody(layout, image.pixels));
+    }
+    STexLayout mip;
+    mip.format = 6;
+    mip.width = mip.height = 4;
+    mip.flags = 1;
+    mip.minFilter = 5;
+    out.Add("mipmapped.body", TexBody(mip, std::vector<uint8_t>(64, 0x80)));
+}
+
+void WriteDefSeeds(CSeedWriter& out)
+{
+    out.Add("both.def", std::string("*GENERATE_MIPMAPS 0\n*CLAMP 1\n"));
+    out.Add("mipmaps-only.def", std::string("*GENERATE_MIPMAPS 1\n"));
+    out.Add("nested.def", std::string("*CLAMP 1\n*OTHER { *CLAMP 0 *GENERATE_MIPMAPS 0 }\n"));
+}
+
+void WriteImageSeeds(CSeedWriter& out)
+{
+    for (uint32_t channels = 1; channels <= 4; ++channels)
+    {
+        SImage image = MakeTestImage(7, 5, channels);
+        std::string tag = std::to_string(channels) + "ch";
+        out.Add("plain-" + tag + ".tga", EncodeTga(image));
+        out.Add("rle-" + tag + ".tga", EncodeTga(image, {true, true}));
+        out.Add(tag + ".bmp", EncodeBmp(image));
+        out.Add("topdown-" + tag + ".bmp", EncodeBmp(image, true));
+        out.Add(tag + ".png", EncodePng(image, int(channels) % 5));
+    }
+    out.Add("paeth.png", EncodePng(MakeTestImage(9, 9, 4), 4));
+    out.Add("interlaced.png", EncodePng(MakeTestImage(11, 9, 3), 2, true));
+}
+} // namespace
+
+HALCYRA_FUZZ_SEEDS("tex_fuzz", WriteTexSeeds);
+HALCYRA_FUZZ_SEEDS("texdef_fuzz", WriteDefSeeds);
+HALCYRA_FUZZ_SEEDS("image_fuzz", WriteImageSeeds);
