@@ -1,0 +1,82 @@
+#pragma once
+// Engine::CLightManager: creates and lists the scene's lights and picks, for
+// every render element, the (at most eight) lights that matter most to it.
+//
+// Contract:
+// - Lights are picked in list order among the enabled ones, scored by
+//   GetInfluence, sorted highest first and taken while the slot cost stays
+//   below eight; each picked light gets a bound reference, which the element's
+//   owner gives back. Picking allocates nothing (a reused scratch list).
+// - The combined directional colour is cached until a light is created,
+//   removed or changed.
+
+#include "engine/device/EngineManaged.h"
+#include "engine/scene/Light.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace Engine
+{
+class IDbgDraw;
+
+// What light selection needs of a render element.
+struct SLightRequest
+{
+    bool unlit = false;
+    bool hasSpecular = false;
+    SSphere sphere; // the mesh's world sphere
+};
+
+constexpr uint32_t kMaxElementLights = 8;
+
+class CLightManager : public IEngineManaged
+{
+  public:
+    explicit CLightManager(CEngine* engine);
+    ~CLightManager() override;
+
+    bool Init(bool compressLightmaps);
+    void Shutdown();
+    void Update(float dt);
+
+    CDirectionalLight* CreateDirectionalLight();
+    CPointLight* CreatePointLight();
+    CSpecularLight* CreateSpecularLight();
+
+    // Fills lights[0 .. count - 1]; returns count (0 for an unlit mesh).
+    uint32_t SelectLights(const SLightRequest& request, ILight* (&lights)[kMaxElementLights]);
+
+    SColor GetDirectionalColor();
+    void SetShadowColor(const SColor& color) { m_shadowColor = color; }
+    const SColor& GetShadowColor() const { return m_shadowColor; }
+    void SetStaticLightingFactor(float value) { m_staticLightingFactor = value; }
+    float GetStaticLightingFactor() const { return m_staticLightingFactor; }
+    void SetPrintLights(bool on) { m_printLights = on; }
+    bool GetPrintLights() const { return m_printLights; }
+    void SetShowLightmaps(bool on) { m_showLightmaps = on; }
+    // Prints the light list through the debug draw when printing is on.
+    void PrintLights();
+
+    const std::vector<ILight*>& GetLights() const { return m_lights; }
+    // Called by lights.
+    void RemoveLight(ILight* light);
+    void InvalidateDirectionalColor() { m_directionalValid = false; }
+    IDbgDraw* GetDebugDraw() const { return m_debugDraw; }
+    void SetDebugDraw(IDbgDraw* draw) { m_debugDraw = draw; }
+
+  private:
+    template <class T> T* Add(T* light);
+
+    std::vector<ILight*> m_lights;
+    std::vector<std::pair<ILight*, float>> m_scratch;
+    bool m_printLights = false, m_showLightmaps = false;
+    SColor m_shadowColor = MakeColor(0, 0, 0, 1);
+    float m_staticLightingFactor = 0;
+    SColor m_directionalColor;
+    bool m_directionalValid = false;
+    bool m_compressLightmaps = true;
+    IDbgDraw* m_debugDraw = nullptr;
+};
+} // namespace Engine
