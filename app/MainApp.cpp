@@ -7,6 +7,7 @@
 #include "audio/AudioManager.h"
 #include "audio/SoundFX.h"
 #include "core/filesystem/FileSystem.h"
+#include "engine/device/Engine.h"
 #include "core/memory/MemoryManager.h"
 #include "core/resource/PreloadManager.h"
 #include "core/save/SaveManager.h"
@@ -60,11 +61,22 @@ bool CMainApp::Init(const SSystemSettings& settings)
         return m_ok;
     };
 
-    // ENGINE: Engine::CEngine Init (settings).
+    {
+        // The window has been opened at this size; the engine draws into it.
+        Engine::SEngineConfig config;
+        config.width = settings.width;
+        config.height = settings.height;
+        config.anamorphic = settings.anamorphic;
+        config.quality = settings.quality;
+        config.compressLightmaps = settings.compressLightmaps;
+        Engine::CEngine* engine = Engine::CEngine::Create();
+        step("engine", engine && engine->Init(config));
+    }
     // A machine without a sound device still plays, silently: the manager
     // stays null and everything that makes sound checks for it.
-    Audio::CAudioManager::Create(settings.audio.masterVolume, settings.audio.musicVolume,
-                                 settings.audio.soundVolume);
+    if (m_ok)
+        Audio::CAudioManager::Create(settings.audio.masterVolume, settings.audio.musicVolume,
+                                     settings.audio.soundVolume);
     if (m_ok && step("input manager", CInputManager::Create() != nullptr))
         CInputManager::Get()->SetNotifyConnectionEvents(settings.notifyConnectionEvents);
     // GUI: CGUIManager creation and initialisation.
@@ -124,12 +136,14 @@ int CMainApp::Tick(float dt)
         SwitchGameMode();
         if (IGameMode* mode = GetGameMode())
         {
-            // ENGINE: Update (dt), BeginFrame, PushViewport.
+            Engine::CEngine* engine = Engine::CEngine::Get();
+            engine->Update(dt);
+            engine->BeginFrame();
+            engine->PushViewport();
             if (Audio::CAudioManager* audio = Audio::CAudioManager::Get()) audio->Update(dt);
             CInputManager* input = CInputManager::Get();
-            // ENGINE: the screen size comes from the engine once it exists.
-            input->SetScreenSize(static_cast<int32_t>(m_settings.width),
-                                 static_cast<int32_t>(m_settings.height));
+            input->SetScreenSize(static_cast<int32_t>(engine->GetScreenWidth()),
+                                 static_cast<int32_t>(engine->GetScreenHeight()));
             input->Update(dt);
             mode->Update(dt);
             // PARTICLES: particle system manager Update (dt).
@@ -138,9 +152,11 @@ int CMainApp::Tick(float dt)
             mode->Render(dt);
             // PARTICLES: particle system manager submit.
             // GUI: GUI manager Render (dt).
-            // ENGINE: render-queue preparation, debug-line flush, layers before
-            // depth of field, depth of field, layers after it, bloom, 2D flush,
-            // PopViewport, EndFrame.
+            // RENDER QUEUE, POST-PROCESSING, 2D: render-queue preparation,
+            // debug-line flush, layers before depth of field, depth of field,
+            // layers after it, bloom and the 2D flush go here as they land.
+            engine->PopViewport();
+            engine->EndFrame();
         }
     }
 
@@ -163,7 +179,7 @@ void CMainApp::Shutdown()
     CInputManager::Destroy();
     // DEBUG CONSOLE: delete.
     Audio::CAudioManager::Destroy();
-    // ENGINE: shut down the engine.
+    Engine::CEngine::Destroy();
     m_ok = false;
 }
 
@@ -177,9 +193,9 @@ bool SaveSettings()
     values.fullscreen = window.fullscreen;
     values.vsync = window.vsync;
     values.fsaa = window.fsaa;
-    // ENGINE: the engine's current quality level; until it exists, the one
-    // this pass was configured with.
     values.quality = settings.quality;
+    if (Engine::CEngine* engine = Engine::CEngine::Get())
+        if (engine->GetQuality() >= 0 && engine->GetQuality() <= 2) values.quality = static_cast<uint32_t>(engine->GetQuality());
     values.music = settings.audio.musicVolume;
     values.sound = settings.audio.soundVolume;
     if (Audio::CAudioManager* audio = Audio::CAudioManager::Get())

@@ -2,6 +2,7 @@
 
 #include "app/input/InputManager.h"
 #include "app/platform/ScriptedInput.h"
+#include "engine/device/Engine.h"
 
 namespace
 {
@@ -16,8 +17,8 @@ void SetInputRecorder(CInputRecorder* recorder)
 void HandleWindowSize(int width, int height)
 {
     if (width == 0 || height == 0) return;
-    // ENGINE: Engine::CEngine::Get()->Resize(width, height) once the render
-    // engine exists; until then there is nothing to resize.
+    if (Engine::CEngine* engine = Engine::CEngine::Get())
+        engine->Resize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
 void HandleWindowKey(int32_t key, int action, bool focused)

@@ -89,14 +89,15 @@ inline void InstallLoggingFactory(ModeLog* log, std::vector<int32_t>* refuse = n
         });
 }
 
-// A data root holding DataPC/ and a per-user folder, in one temporary folder.
+// A data root holding DataPC/ with what the engine needs to start, and a
+// per-user folder, in one temporary folder.
 struct SGameFolders
 {
     CTempDir temp;
     std::string dataRoot = temp / "data";
     std::string userDir = temp / "user";
 
-    SGameFolders() { WriteTestFile(dataRoot + "/DataPC/.keep", ""); }
+    SGameFolders() { InstallEngineTestData(dataRoot); }
 };
 
 // The application opens the sound device; tests play into OpenAL's null

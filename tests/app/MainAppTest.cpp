@@ -3,17 +3,29 @@
 
 #include "app/MainApp.h"
 #include "app/GameModeSlot.h"
+#include "core/filesystem/FileSystem.h"
+#include "engine/device/OffscreenContext.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-class MainAppTest : public ::testing::Test
+// The application creates the render engine first, so these run with a GL
+// context and a data root holding what the engine loads.
+class MainAppGl : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
+        std::string error;
+        ASSERT_TRUE(context.Create(320, 240, &error)) << error;
+        CFileSystem::SConfig config;
+        config.dataRoot = folders.dataRoot;
+        config.userDir = folders.userDir;
+        ASSERT_NE(CFileSystem::Create(config), nullptr);
+        settings.width = 320;
+        settings.height = 240;
         UseSilentAudio();
         ResetGameModeSlot();
         InstallLoggingFactory(&log, &refuse);
@@ -23,15 +35,19 @@ class MainAppTest : public ::testing::Test
         GetMainApp().Shutdown();
         SetGameModeFactory(nullptr);
         ResetGameModeSlot();
+        CFileSystem::Destroy();
+        context.Destroy();
     }
     CLoggingMode* Current() { return static_cast<CLoggingMode*>(GetGameMode()); }
 
+    SGameFolders folders;
+    Engine::COffscreenContext context;
     ModeLog log;
     std::vector<int32_t> refuse;
     SSystemSettings settings;
 };
 
-TEST_F(MainAppTest, FirstTickCreatesTheDefaultModeAndRunsItsFrame)
+TEST_F(MainAppGl, FirstTickCreatesTheDefaultModeAndRunsItsFrame)
 {
     settings.defaultGameMode = GAMEMODE_GAME;
     ASSERT_TRUE(GetMainApp().Init(settings));
@@ -45,7 +61,7 @@ TEST_F(MainAppTest, FirstTickCreatesTheDefaultModeAndRunsItsFrame)
     EXPECT_EQ(GetPendingGameMode(), GAMEMODE_NONE);
 }
 
-TEST_F(MainAppTest, SwitchDeletesTheOldModeBeforeTheNewOneStarts)
+TEST_F(MainAppGl, SwitchDeletesTheOldModeBeforeTheNewOneStarts)
 {
     ASSERT_TRUE(GetMainApp().Init(settings));
     GetMainApp().Tick(0.01f);
@@ -58,7 +74,7 @@ TEST_F(MainAppTest, SwitchDeletesTheOldModeBeforeTheNewOneStarts)
     EXPECT_EQ(Current()->GetType(), GAMEMODE_MENU);
 }
 
-TEST_F(MainAppTest, FailingFactoryKeepsTheOldModeAndRetriesEveryTick)
+TEST_F(MainAppGl, FailingFactoryKeepsTheOldModeAndRetriesEveryTick)
 {
     ASSERT_TRUE(GetMainApp().Init(settings));
     GetMainApp().Tick(0.01f);
@@ -76,7 +92,7 @@ TEST_F(MainAppTest, FailingFactoryKeepsTheOldModeAndRetriesEveryTick)
     EXPECT_EQ(GetPendingGameMode(), GAMEMODE_NONE);
 }
 
-TEST_F(MainAppTest, LongFramesAreClampedToSixTenths)
+TEST_F(MainAppGl, LongFramesAreClampedToSixTenths)
 {
     ASSERT_TRUE(GetMainApp().Init(settings));
     GetMainApp().Tick(5.0f);
@@ -85,7 +101,7 @@ TEST_F(MainAppTest, LongFramesAreClampedToSixTenths)
     EXPECT_FLOAT_EQ(Current()->lastDt, 0.25f);
 }
 
-TEST_F(MainAppTest, StatusFollowsTheModeAndRestartWinsOverQuit)
+TEST_F(MainAppGl, StatusFollowsTheModeAndRestartWinsOverQuit)
 {
     struct SCase
     {
@@ -106,7 +122,7 @@ TEST_F(MainAppTest, StatusFollowsTheModeAndRestartWinsOverQuit)
     }
 }
 
-TEST_F(MainAppTest, FirstModeIsTheDefaultUnlessARestartAskedForTheMenu)
+TEST_F(MainAppGl, FirstModeIsTheDefaultUnlessARestartAskedForTheMenu)
 {
     settings.defaultGameMode = GetGameModeId("TEST");
     ASSERT_TRUE(GetMainApp().Init(settings));
@@ -119,7 +135,7 @@ TEST_F(MainAppTest, FirstModeIsTheDefaultUnlessARestartAskedForTheMenu)
     EXPECT_EQ(GetPendingGameMode(), GAMEMODE_MENU);
 }
 
-TEST_F(MainAppTest, ModeNamesMapExactlyAndEverythingElseMeansMenu)
+TEST_F(MainAppGl, ModeNamesMapExactlyAndEverythingElseMeansMenu)
 {
     const std::pair<const char*, int32_t> cases[] = {{"LOGO", 1}, {"MENU", 2},   {"GAME", 3},
                                                      {"TEST", 4}, {"SPLASH", 5}, {"NONE", 2},
@@ -128,7 +144,7 @@ TEST_F(MainAppTest, ModeNamesMapExactlyAndEverythingElseMeansMenu)
         EXPECT_EQ(GetGameModeId(name), id) << "'" << name << "'";
 }
 
-TEST_F(MainAppTest, ShutdownDeletesTheModeButKeepsThePendingId)
+TEST_F(MainAppGl, ShutdownDeletesTheModeButKeepsThePendingId)
 {
     settings.startLevel = "Levels/Test/T1.txt";
     ASSERT_TRUE(GetMainApp().Init(settings));
