@@ -167,7 +167,7 @@ std::vector<uint8_t> EncodeTga(const SImage& image, const STgaOptions& options)
     out.push_back(0); // no image id
     out.push_back(0); // no colour map
     out.push_back(uint8_t((grey ? 3 : 2) + (options.rle ? 8 : 0)));
-    out.insert(out.end(), 5, 0); // colour map specification
+    out.insert(out.end(), 5, 0); // colour map fields (no colour map)
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, image.width);
