@@ -7,10 +7,14 @@
 #include "audio/AudioManager.h"
 #include "audio/SoundFX.h"
 #include "core/filesystem/FileSystem.h"
-#include "engine/device/Engine.h"
 #include "core/memory/MemoryManager.h"
 #include "core/resource/PreloadManager.h"
 #include "core/save/SaveManager.h"
+#include "engine/device/Engine.h"
+#include "engine/draw2d/2DRenderer.h"
+#include "engine/draw2d/DbgDraw.h"
+#include "engine/draw2d/DbgLineRenderer.h"
+#include "engine/draw2d/MemoryStatistics.h"
 
 #include <algorithm>
 #include <memory>
@@ -152,9 +156,15 @@ int CMainApp::Tick(float dt)
             mode->Render(dt);
             // PARTICLES: particle system manager submit.
             // GUI: GUI manager Render (dt).
-            // RENDER QUEUE, POST-PROCESSING, 2D: render-queue preparation,
-            // debug-line flush, layers before depth of field, depth of field,
-            // layers after it, bloom and the 2D flush go here as they land.
+            // Developer displays (each draws only when switched on).
+            engine->DrawStats();
+            if (CMemoryManager* memory = CMemoryManager::Get(); memory && memory->GetShowStatistics())
+                Engine::DrawMemoryStatistics(engine->GetDbgDraw(), *memory);
+            // The engine's passes. RENDER QUEUE: preparation before the debug
+            // lines, its layers around the post-processing stages after them.
+            engine->GetDbgLineRenderer()->Flush();
+            // POST-PROCESSING: depth of field, then bloom.
+            engine->Get2DRenderer()->Flush();
             engine->PopViewport();
             engine->EndFrame();
         }

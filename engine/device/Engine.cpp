@@ -3,6 +3,12 @@
 #include "engine/device/Engine.h"
 
 #include "engine/device/GLCalls.h"
+#include "engine/draw2d/2DRenderer.h"
+#include "engine/draw2d/DbgDraw.h"
+#include "engine/draw2d/DbgLineRenderer.h"
+#include "engine/draw2d/Font.h"
+#include "engine/scene/FXManager.h"
+#include "engine/scene/LightManager.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderProgram.h"
@@ -70,28 +76,50 @@ bool CEngine::Init(const SEngineConfig& config)
     return true;
 }
 
-bool CEngine::CreateManagers(const SEngineConfig& /*config*/)
+bool CEngine::CreateManagers(const SEngineConfig& config)
 {
     // Created in the order later managers rely on; the ones still to come
-    // take their places in this sequence (fonts, 2D and debug-line renderers,
-    // models, animations and graphs after the shaders; particles, effects,
-    // lights, render queue, debug draw and post-processing after the
-    // material types).
+    // take their places in this sequence (models, animations and graphs after
+    // the debug-line renderer; particles after the material types; the render
+    // queue after the lights; post-processing last).
     m_textureManager.reset(new (std::nothrow) CTextureManager(this));
     if (!m_textureManager || !m_textureManager->Init()) return false;
     m_vertexShaderManager.reset(new (std::nothrow) CVertexShaderManager(this));
     if (!m_vertexShaderManager || !m_vertexShaderManager->Init()) return false;
     m_pixelShaderManager.reset(new (std::nothrow) CPixelShaderManager(this));
     if (!m_pixelShaderManager || !m_pixelShaderManager->Init()) return false;
+    m_fontManager.reset(new (std::nothrow) CFontManager(this));
+    if (!m_fontManager || !m_fontManager->Init()) return false;
+    m_2DRenderer.reset(new (std::nothrow) C2DRenderer(this));
+    if (!m_2DRenderer || !m_2DRenderer->Init()) return false;
+    m_2DRenderer->SetFontManager(m_fontManager.get());
+    m_dbgLineRenderer.reset(new (std::nothrow) CDbgLineRenderer(this));
+    if (!m_dbgLineRenderer || !m_dbgLineRenderer->Init()) return false;
     m_materialTypesManager.reset(new (std::nothrow) CMaterialTypesManager(this));
     if (!m_materialTypesManager || !m_materialTypesManager->Build()) return false;
+    m_fxManager.reset(new (std::nothrow) CFXManager(this));
+    if (!m_fxManager || !m_fxManager->Init()) return false;
+    m_lightManager.reset(new (std::nothrow) CLightManager(this));
+    if (!m_lightManager || !m_lightManager->Init(config.compressLightmaps)) return false;
+    m_dbgDraw.reset(new (std::nothrow)
+                        CDbgDraw(this, m_2DRenderer.get(), m_dbgLineRenderer.get(), m_fontManager.get()));
+    if (!m_dbgDraw || !m_dbgDraw->Init()) return false;
+    m_lightManager->SetDebugDraw(m_dbgDraw.get());
     return true;
 }
 
 void CEngine::DestroyManagers()
 {
-    // Reverse order of creation: users before what they use.
+    // Users before what they use.
+    m_dbgDraw.reset();
+    if (m_lightManager) m_lightManager->SetDebugDraw(nullptr);
+    m_lightManager.reset();
+    m_fxManager.reset();
     m_materialTypesManager.reset();
+    m_dbgLineRenderer.reset();
+    m_2DRenderer.reset();
+    if (m_fontManager) m_fontManager->Shutdown();
+    m_fontManager.reset();
     if (m_pixelShaderManager) m_pixelShaderManager->Shutdown();
     m_pixelShaderManager.reset();
     if (m_vertexShaderManager) m_vertexShaderManager->Shutdown();
@@ -165,6 +193,7 @@ void CEngine::Update(float dt)
 {
     ++m_frameNumber;
     m_totalTime += dt;
+    if (m_lightManager) m_lightManager->Update(dt);
     if (m_fpsWindowTime > 1.0f)
     {
         m_fps = float(m_fpsWindowFrames) / m_fpsWindowTime;
@@ -187,8 +216,10 @@ void CEngine::EndFrame()
 {
     HGL(glFinish());
     ReleaseBindings();
-    // Per-frame lists of the render queue, the line and 2D renderers and the
-    // dynamic buffers are reset here for buffer index m_bufferIndex as they land.
+    // Per-frame contents go back to empty for this buffer index.
+    if (m_dbgLineRenderer) m_dbgLineRenderer->Reset(m_bufferIndex);
+    if (m_2DRenderer) m_2DRenderer->Reset(m_bufferIndex);
+    ResetDynamicBuffers();
 }
 
 void CEngine::ReleaseBindings()
@@ -196,6 +227,7 @@ void CEngine::ReleaseBindings()
     SetShaderProgram(nullptr);
     for (uint32_t unit = 0; unit < kTextureUnits; ++unit)
         ReleaseTextureBinding(unit);
+    ReleaseBufferBindings();
     ClearLights();
 }
 
@@ -215,8 +247,10 @@ void CEngine::SetAnamorphic(bool on)
 
 void CEngine::DrawStats()
 {
-    // The FPS line and the statistics of lights and render queue go through
-    // the debug draw, which does not exist yet.
+    if (!m_dbgDraw) return;
+    if (m_showFPS)
+        DrawTextFormat(m_dbgDraw.get(), SVector3{10, 10, 0}, 1.0f, MakeColor(1, 1, 1, 1), true, "%.1f FPS", m_fps);
+    if (m_lightManager) m_lightManager->PrintLights();
 }
 
 CShaderProgram* CEngine::CreateShaderProgram(const char* vertexShader, const char* pixelShader)

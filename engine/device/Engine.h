@@ -27,6 +27,8 @@
 #include <memory>
 #include <vector>
 
+class IFile;
+
 namespace Engine
 {
 class CTextureManager;
@@ -35,9 +37,21 @@ class CVertexShader;
 class CPixelShader;
 class CShaderProgram;
 class CMaterialTypesManager;
+class IBuffer;
+class CVertexBuffer;
+class CInterleavedVertexBuffer;
+class CIndexBuffer;
+class CPrimitiveBuffer;
+class CFont;
+class C2DRenderer;
+class CDbgLineRenderer;
+class CFXManager;
+class CLightManager;
+class CDbgDraw;
 
 using CVertexShaderManager = CEngineResourceManager<CVertexShader, 15>;
 using CPixelShaderManager = CEngineResourceManager<CPixelShader, 16>;
+using CFontManager = CEngineResourceManager<CFont, 2>;
 
 // Capability bits (SEngineConfig::capabilityMask, GetCapabilities).
 enum ECapability : uint32_t
@@ -130,6 +144,12 @@ class CEngine
     CVertexShaderManager* GetVertexShaderManager() const { return m_vertexShaderManager.get(); }
     CPixelShaderManager* GetPixelShaderManager() const { return m_pixelShaderManager.get(); }
     CMaterialTypesManager* GetMaterialTypesManager() const { return m_materialTypesManager.get(); }
+    CFontManager* GetFontManager() const { return m_fontManager.get(); }
+    C2DRenderer* Get2DRenderer() const { return m_2DRenderer.get(); }
+    CDbgLineRenderer* GetDbgLineRenderer() const { return m_dbgLineRenderer.get(); }
+    CFXManager* GetFXManager() const { return m_fxManager.get(); }
+    CLightManager* GetLightManager() const { return m_lightManager.get(); }
+    CDbgDraw* GetDbgDraw() const { return m_dbgDraw.get(); }
 
     // Screen, viewports and targets.
     uint32_t GetScreenWidth() const { return m_screenWidth; }
@@ -252,6 +272,27 @@ class CEngine
                                  const SColor& color, bool flipV0, bool flipV1);
     bool GetVertexArraysDirty() const { return m_arraysDirty; }
 
+    // Buffers. Creation returns null when the memory cannot be had; a dynamic
+    // buffer is on the dynamic list (reset at the end of every frame) until
+    // DestroyBuffer. Load* read one nested buffer record from a model file.
+    CVertexBuffer* CreateVertexBuffer(uint32_t format, uint32_t vertexCount, bool dynamic);
+    CInterleavedVertexBuffer* CreateInterleavedVertexBuffer(uint32_t format, uint32_t vertexCount, bool dynamic);
+    CIndexBuffer* CreateIndexBuffer(uint32_t indexFormat, uint32_t primitive, uint32_t indexCount, bool dynamic);
+    CPrimitiveBuffer* CreatePrimitiveBuffer(uint32_t format, uint32_t primitive, uint32_t capacity, bool dynamic);
+    CVertexBuffer* LoadVertexBuffer(IFile* file);
+    CIndexBuffer* LoadIndexBuffer(IFile* file);
+    CPrimitiveBuffer* LoadPrimitiveBuffer(IFile* file);
+    void DestroyBuffer(IBuffer* buffer);
+    size_t GetDynamicBufferCount() const { return m_dynamicBuffers.size(); }
+    int32_t GetBufferIndex() const { return m_bufferIndex; }
+    // Binds one or two vertex buffers (the secondary may be null); each
+    // binding holds a reference until replaced or until the end of the frame.
+    void SetVertexBuffers(IBuffer* primary, IBuffer* secondary);
+    IBuffer* GetPrimaryVertexBuffer() const { return m_primaryBuffer; }
+    IBuffer* GetSecondaryVertexBuffer() const { return m_secondaryBuffer; }
+    void DrawIndexed(CIndexBuffer* indexBuffer);
+    void DrawPrimitiveBuffer(CPrimitiveBuffer* buffer);
+
     // Statistics: nesting of viewport and render-target pushes.
     uint32_t GetViewportNesting() const { return m_viewportNesting; }
     uint32_t GetRenderTargetNesting() const { return m_renderTargetNesting; }
@@ -290,6 +331,11 @@ class CEngine
     void DrawQuad(uint32_t format, const float* positions, const float* uv0, const float* uv1,
                   const SColor& color);
     void BindFramebuffer(int32_t texture);
+    void ReleaseBufferBindings();
+    // Points the client arrays at the bound vertex buffers; false (nothing
+    // pointed) when an enabled attribute has no source or a source is short.
+    bool BindBufferArrays();
+    void ResetDynamicBuffers();
 
     bool m_initialised = false;
     uint32_t m_screenWidth = 0, m_screenHeight = 0;
@@ -344,11 +390,21 @@ class CEngine
     std::vector<SRenderTargetEntry> m_renderTargetStack;
     int32_t m_renderTarget = -1;
     SViewport m_renderTargetViewport;
+    std::vector<IBuffer*> m_dynamicBuffers;
+    IBuffer* m_primaryBuffer = nullptr;
+    IBuffer* m_secondaryBuffer = nullptr;
+    bool m_buffersChanged = true;
 
     std::unique_ptr<CTextureManager> m_textureManager;
     std::unique_ptr<CVertexShaderManager> m_vertexShaderManager;
     std::unique_ptr<CPixelShaderManager> m_pixelShaderManager;
     std::unique_ptr<CMaterialTypesManager> m_materialTypesManager;
+    std::unique_ptr<CFontManager> m_fontManager;
+    std::unique_ptr<C2DRenderer> m_2DRenderer;
+    std::unique_ptr<CDbgLineRenderer> m_dbgLineRenderer;
+    std::unique_ptr<CFXManager> m_fxManager;
+    std::unique_ptr<CLightManager> m_lightManager;
+    std::unique_ptr<CDbgDraw> m_dbgDraw;
 
     // GL-side bookkeeping the cache needs beyond the engine's own values.
     uint32_t m_fixedUnits = 0;   // texture units the fixed-function pipe has (at most 8)

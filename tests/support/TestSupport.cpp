@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "tools/assetlib/FontWriter.h"
 #include "tools/assetlib/TexWriter.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,12 @@ void InstallEngineTestData(const std::string& dataRoot)
     std::vector<uint8_t> tex = BuildTex(layout, white.data(), white.size());
     WriteTestFile(dataRoot + "/DataPC/Textures/FX/Gradient.tex", tex);
     WriteTestFile(dataRoot + "/DataPC/Textures/FX/GradientDOF.tex", tex);
+    // The debug font the engine cannot start without: box glyphs for the
+    // printable ASCII range.
+    std::string ascii;
+    for (char c = ' '; c <= '~'; ++c)
+        if (c != '#') ascii += c;
+    WriteTestFile(dataRoot + "/DataPC/Fonts/Arial16.fnt", BuildFnt(MakeTestFontLayout(ascii.c_str())));
     std::error_code ec;
     fs::create_directories(dataRoot + "/DataPC/Shaders", ec);
     for (const auto& entry : fs::directory_iterator(std::string(HALCYRA_SOURCE_DIR) + "/data-src/Shaders", ec))

@@ -40,5 +40,6 @@ struct SToolResult
 SToolResult RunTool(const std::vector<std::string>& args, const std::string& cwd = "");
 
 // Puts into DataPC/ of dataRoot what the render engine needs to start: the
-// shader sources of data-src/Shaders and the two gradient textures.
+// shader sources of data-src/Shaders, the two gradient textures and a small
+// debug font (Fonts/Arial16.fnt).
 void InstallEngineTestData(const std::string& dataRoot);

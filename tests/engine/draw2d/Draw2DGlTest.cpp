@@ -10,6 +10,8 @@
 #include "tools/assetlib/FontWriter.h"
 #include "tools/assetlib/TexWriter.h"
 
+#include <filesystem>
+
 using namespace Engine;
 
 namespace
@@ -123,6 +125,7 @@ TEST_F(Draw2DGl, DebugDrawNeedsItsFontAndDrawsThroughTheRenderers)
 {
     CDbgLineRenderer lines(&E());
     ASSERT_TRUE(lines.Init());
+    std::filesystem::remove(m_env.DataPath("Fonts/Arial16.fnt"));
     CDbgDraw missing(&E(), m_renderer.get(), &lines, m_fonts.get());
     EXPECT_FALSE(missing.Init());
 
@@ -143,5 +146,34 @@ TEST_F(Draw2DGl, DebugDrawNeedsItsFontAndDrawsThroughTheRenderers)
     lines.Reset(0);
     draw.Shutdown();
     EXPECT_EQ(m_fonts->Find("Fonts/Arial16.fnt"), -1);
+}
+
+// The engine owns the font manager, the renderers and the debug draw: it does
+// not start without the debug font, and its end of frame empties the 2D and
+// line buffers.
+TEST_F(Draw2DGl, EngineOwnsTheRenderersAndNeedsTheDebugFont)
+{
+    ASSERT_NE(E().GetDbgDraw(), nullptr);
+    C2DRenderer& renderer = *E().Get2DRenderer();
+    CDbgLineRenderer& lines = *E().GetDbgLineRenderer();
+    E().BeginFrame();
+    renderer.AddRect(SVec2{1, 1}, SVec2{9, 9}, MakeColor(1, 0, 0, 1));
+    E().GetDbgDraw()->DrawLine3D(V3(0, 0, 0), V3(1, 1, 1), MakeColor(1, 1, 1, 1));
+    E().SetShowFPS(true);
+    E().DrawStats();
+    EXPECT_EQ(renderer.GetBuffer(0).GetCommandCount(), 2u) << "the rectangle and the FPS line";
+    EXPECT_EQ(lines.GetLineCount(), 1u);
+    lines.Flush();
+    renderer.Flush();
+    E().EndFrame();
+    EXPECT_EQ(renderer.GetBuffer(0).GetCommandCount(), 0u);
+    EXPECT_EQ(lines.GetLineCount(), 0u);
+
+    E().Shutdown();
+    std::filesystem::remove(m_env.DataPath("Fonts/Arial16.fnt"));
+    SEngineConfig config;
+    config.width = config.height = 64;
+    EXPECT_FALSE(E().Init(config));
+    EXPECT_EQ(E().GetFontManager(), nullptr) << "a failed start tears down what it built";
 }
 } // namespace
