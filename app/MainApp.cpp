@@ -10,11 +10,15 @@
 #include "core/memory/MemoryManager.h"
 #include "core/resource/PreloadManager.h"
 #include "core/save/SaveManager.h"
+#include "engine/anim/AnimGraph.h"
 #include "engine/device/Engine.h"
 #include "engine/draw2d/2DRenderer.h"
 #include "engine/draw2d/DbgDraw.h"
 #include "engine/draw2d/DbgLineRenderer.h"
 #include "engine/draw2d/MemoryStatistics.h"
+#include "engine/models/ModelManager.h"
+#include "engine/renderqueue/RenderQueue.h"
+#include "engine/textures/TextureManager.h"
 
 #include <algorithm>
 #include <memory>
@@ -97,12 +101,14 @@ bool CMainApp::Init(const SSystemSettings& settings)
     }
     if (m_ok)
     {
-        // RESOURCE MANAGERS: the model, animation-graph, texture and particle
-        // managers go here as their subsystems land; a null manager's entries
-        // are skipped (so are the sounds when there is no sound device).
+        // PARTICLES: the particle system manager joins the others here. A null
+        // manager's entries are skipped (so are the sounds when there is no
+        // sound device).
+        Engine::CEngine* engine = Engine::CEngine::Get();
         Audio::CAudioManager* audio = Audio::CAudioManager::Get();
-        s_preloadManager = std::make_unique<CPreloadManager>(nullptr, nullptr, nullptr, nullptr,
-                                                             audio ? audio->GetSoundFXManager() : nullptr);
+        s_preloadManager = std::make_unique<CPreloadManager>(
+            engine->GetModelManager(), engine->GetAnimGraphManager(), engine->GetTextureManager(), nullptr,
+            audio ? audio->GetSoundFXManager() : nullptr);
         step("preload manager", s_preloadManager->Init());
     }
     if (m_ok)
@@ -160,10 +166,14 @@ int CMainApp::Tick(float dt)
             engine->DrawStats();
             if (CMemoryManager* memory = CMemoryManager::Get(); memory && memory->GetShowStatistics())
                 Engine::DrawMemoryStatistics(engine->GetDbgDraw(), *memory);
-            // The engine's passes. RENDER QUEUE: preparation before the debug
-            // lines, its layers around the post-processing stages after them.
+            // The engine's passes.
+            Engine::CRenderQueue* queue = engine->GetRenderQueue();
+            queue->Prepare();
             engine->GetDbgLineRenderer()->Flush();
-            // POST-PROCESSING: depth of field, then bloom.
+            queue->DrawBeforeDOF();
+            // POST-PROCESSING: the depth-of-field stage.
+            queue->DrawAfterDOF();
+            // POST-PROCESSING: the bloom stage.
             engine->Get2DRenderer()->Flush();
             engine->PopViewport();
             engine->EndFrame();

@@ -2,6 +2,7 @@
 // the cache answers, against the same setter when every call changes the
 // value and reaches GL. Run under a display (xvfb-run -a with Mesa).
 
+#include "bench/BenchDevice.h"
 #include "bench/BenchRatio.h"
 #include "core/filesystem/FileSystem.h"
 #include "engine/device/Engine.h"
@@ -19,55 +20,9 @@ namespace
 {
 using namespace Engine;
 
-// One engine for the whole run, over a throwaway data root holding the one
-// file initialisation needs.
-struct SDevice
+SBenchDevice& Device()
 {
-    COffscreenContext context;
-    CEngine* engine = nullptr;
-    std::string root;
-
-    SDevice()
-    {
-        char templ[] = "/tmp/halcyra-bench-XXXXXX";
-        if (!mkdtemp(templ)) return;
-        root = templ;
-        std::filesystem::create_directories(root + "/DataPC/Textures/FX");
-        std::vector<uint8_t> pixels(16, 255);
-        STexLayout layout;
-        layout.width = 4;
-        layout.height = 1;
-        std::vector<uint8_t> tex = BuildTex(layout, pixels.data(), pixels.size());
-        std::ofstream(root + "/DataPC/Textures/FX/Gradient.tex", std::ios::binary)
-            .write(reinterpret_cast<const char*>(tex.data()), std::streamsize(tex.size()));
-        std::string error;
-        if (!context.Create(64, 64, &error))
-        {
-            std::fprintf(stderr, "device_bench: %s\n", error.c_str());
-            return;
-        }
-        CFileSystem::SConfig config;
-        config.dataRoot = root;
-        if (!CFileSystem::Create(config)) return;
-        engine = CEngine::Create();
-        SEngineConfig engineConfig;
-        engineConfig.width = engineConfig.height = 64;
-        engineConfig.capabilityMask = CAP_MULTITEXTURE; // no shader files needed
-        if (!engine->Init(engineConfig)) engine = nullptr;
-    }
-    ~SDevice()
-    {
-        CEngine::Destroy();
-        CFileSystem::Destroy();
-        context.Destroy();
-        std::error_code ec;
-        if (!root.empty()) std::filesystem::remove_all(root, ec);
-    }
-};
-
-SDevice& Device()
-{
-    static SDevice device;
+    static SBenchDevice device("device_bench");
     return device;
 }
 

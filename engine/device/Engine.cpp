@@ -2,6 +2,8 @@
 
 #include "engine/device/Engine.h"
 
+#include "engine/anim/Anim.h"
+#include "engine/anim/AnimGraph.h"
 #include "engine/device/GLCalls.h"
 #include "engine/draw2d/2DRenderer.h"
 #include "engine/draw2d/DbgDraw.h"
@@ -10,6 +12,8 @@
 #include "engine/scene/FXManager.h"
 #include "engine/scene/LightManager.h"
 #include "engine/materials/MaterialTypesManager.h"
+#include "engine/models/ModelManager.h"
+#include "engine/renderqueue/RenderQueue.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderProgram.h"
 #include "engine/textures/TextureManager.h"
@@ -79,9 +83,8 @@ bool CEngine::Init(const SEngineConfig& config)
 bool CEngine::CreateManagers(const SEngineConfig& config)
 {
     // Created in the order later managers rely on; the ones still to come
-    // take their places in this sequence (models, animations and graphs after
-    // the debug-line renderer; particles after the material types; the render
-    // queue after the lights; post-processing last).
+    // take their places in this sequence (particles after the material types,
+    // post-processing last).
     m_textureManager.reset(new (std::nothrow) CTextureManager(this));
     if (!m_textureManager || !m_textureManager->Init()) return false;
     m_vertexShaderManager.reset(new (std::nothrow) CVertexShaderManager(this));
@@ -95,12 +98,21 @@ bool CEngine::CreateManagers(const SEngineConfig& config)
     m_2DRenderer->SetFontManager(m_fontManager.get());
     m_dbgLineRenderer.reset(new (std::nothrow) CDbgLineRenderer(this));
     if (!m_dbgLineRenderer || !m_dbgLineRenderer->Init()) return false;
+    m_modelManager.reset(new (std::nothrow) CModelManager(this));
+    if (!m_modelManager || !m_modelManager->Init()) return false;
+    m_animManager.reset(new (std::nothrow) CAnimManager(this));
+    if (!m_animManager || !m_animManager->Init()) return false;
+    m_animGraphManager.reset(new (std::nothrow) CAnimGraphManager(this, m_animManager.get()));
+    if (!m_animGraphManager || !m_animGraphManager->Init()) return false;
     m_materialTypesManager.reset(new (std::nothrow) CMaterialTypesManager(this));
     if (!m_materialTypesManager || !m_materialTypesManager->Build()) return false;
     m_fxManager.reset(new (std::nothrow) CFXManager(this));
     if (!m_fxManager || !m_fxManager->Init()) return false;
     m_lightManager.reset(new (std::nothrow) CLightManager(this));
     if (!m_lightManager || !m_lightManager->Init(config.compressLightmaps)) return false;
+    m_renderQueue.reset(new (std::nothrow) CRenderQueue(this));
+    if (!m_renderQueue || !m_renderQueue->Init()) return false;
+    m_modelManager->SetRenderQueue(m_renderQueue.get());
     m_dbgDraw.reset(new (std::nothrow)
                         CDbgDraw(this, m_2DRenderer.get(), m_dbgLineRenderer.get(), m_fontManager.get()));
     if (!m_dbgDraw || !m_dbgDraw->Init()) return false;
@@ -113,9 +125,19 @@ void CEngine::DestroyManagers()
     // Users before what they use.
     m_dbgDraw.reset();
     if (m_lightManager) m_lightManager->SetDebugDraw(nullptr);
+    // Elements hold references on renderables and lights: the queue goes first.
+    if (m_modelManager) m_modelManager->SetRenderQueue(nullptr);
+    m_renderQueue.reset();
     m_lightManager.reset();
     m_fxManager.reset();
     m_materialTypesManager.reset();
+    // Graph nodes hold clips: graphs before clips.
+    if (m_animGraphManager) m_animGraphManager->Shutdown();
+    m_animGraphManager.reset();
+    if (m_animManager) m_animManager->Shutdown();
+    m_animManager.reset();
+    if (m_modelManager) m_modelManager->Shutdown();
+    m_modelManager.reset();
     m_dbgLineRenderer.reset();
     m_2DRenderer.reset();
     if (m_fontManager) m_fontManager->Shutdown();
@@ -217,6 +239,7 @@ void CEngine::EndFrame()
     HGL(glFinish());
     ReleaseBindings();
     // Per-frame contents go back to empty for this buffer index.
+    if (m_renderQueue) m_renderQueue->Reset();
     if (m_dbgLineRenderer) m_dbgLineRenderer->Reset(m_bufferIndex);
     if (m_2DRenderer) m_2DRenderer->Reset(m_bufferIndex);
     ResetDynamicBuffers();
@@ -251,6 +274,7 @@ void CEngine::DrawStats()
     if (m_showFPS)
         DrawTextFormat(m_dbgDraw.get(), SVector3{10, 10, 0}, 1.0f, MakeColor(1, 1, 1, 1), true, "%.1f FPS", m_fps);
     if (m_lightManager) m_lightManager->PrintLights();
+    if (m_renderQueue) m_renderQueue->PrintStats();
 }
 
 CShaderProgram* CEngine::CreateShaderProgram(const char* vertexShader, const char* pixelShader)

@@ -48,6 +48,11 @@ class CDbgLineRenderer;
 class CFXManager;
 class CLightManager;
 class CDbgDraw;
+class CModel;
+class CModelManager;
+class CAnimManager;
+class CAnimGraphManager;
+class CRenderQueue;
 
 using CVertexShaderManager = CEngineResourceManager<CVertexShader, 15>;
 using CPixelShaderManager = CEngineResourceManager<CPixelShader, 16>;
@@ -147,6 +152,10 @@ class CEngine
     CFontManager* GetFontManager() const { return m_fontManager.get(); }
     C2DRenderer* Get2DRenderer() const { return m_2DRenderer.get(); }
     CDbgLineRenderer* GetDbgLineRenderer() const { return m_dbgLineRenderer.get(); }
+    CModelManager* GetModelManager() const { return m_modelManager.get(); }
+    CAnimManager* GetAnimManager() const { return m_animManager.get(); }
+    CAnimGraphManager* GetAnimGraphManager() const { return m_animGraphManager.get(); }
+    CRenderQueue* GetRenderQueue() const { return m_renderQueue.get(); }
     CFXManager* GetFXManager() const { return m_fxManager.get(); }
     CLightManager* GetLightManager() const { return m_lightManager.get(); }
     CDbgDraw* GetDbgDraw() const { return m_dbgDraw.get(); }
@@ -402,8 +411,12 @@ class CEngine
     std::unique_ptr<CFontManager> m_fontManager;
     std::unique_ptr<C2DRenderer> m_2DRenderer;
     std::unique_ptr<CDbgLineRenderer> m_dbgLineRenderer;
+    std::unique_ptr<CModelManager> m_modelManager;
+    std::unique_ptr<CAnimManager> m_animManager;
+    std::unique_ptr<CAnimGraphManager> m_animGraphManager;
     std::unique_ptr<CFXManager> m_fxManager;
     std::unique_ptr<CLightManager> m_lightManager;
+    std::unique_ptr<CRenderQueue> m_renderQueue;
     std::unique_ptr<CDbgDraw> m_dbgDraw;
 
     // GL-side bookkeeping the cache needs beyond the engine's own values.

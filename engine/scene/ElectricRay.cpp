@@ -1,12 +1,18 @@
 #include "engine/scene/ElectricRay.h"
 
+#include "engine/geometry/PrimitiveBuffer.h"
 #include "engine/device/Engine.h"
+#include "engine/draw2d/DbgLineRenderer.h"
 #include "engine/draw2d/CommandBuffer2D.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/FXManager.h"
 #include "engine/scene/Noise1D.h"
+#include "engine/renderqueue/RenderElem.h"
+#include "engine/renderqueue/RenderQueue.h"
+#include "engine/textures/TextureManager.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace Engine
 {
@@ -45,6 +51,8 @@ CElectricRay::~CElectricRay()
 {
     m_start->Release();
     m_end->Release();
+    CTextureManager* textures = m_engine ? m_engine->GetTextureManager() : nullptr;
+    if (m_texture != -1 && textures) textures->Release(m_texture);
 }
 
 void CElectricRay::Update(float dt)
@@ -160,31 +168,94 @@ void CElectricRay::BuildStrip(CCamera& camera, float time, std::vector<SFXVertex
     }
 }
 
-void CElectricRay::Draw()
+void CElectricRay::Submit()
+{
+    CCamera* camera = CCamera::GetCurrent();
+    if (!camera || !m_engine) return;
+    CRenderQueue* queue = m_engine->GetRenderQueue();
+    if (!queue || !camera->GetFrustum().TestBox(GetBounds())) return;
+    SRenderElem element(this, 0, 0, 0, GetDepth());
+    element.properties.materialType = kMaterialType;
+    element.properties.materialFlags = kMaterialFlags;
+    element.properties.renderFlags = kRenderFlags;
+    element.properties.blendSource = kBlendSource;
+    element.properties.blendDestination = kBlendDestination;
+    queue->AddElement(kLayer, element);
+    if (m_engine->GetShowDebugGeometry())
+        if (CDbgLineRenderer* lines = m_engine->GetDbgLineRenderer())
+            lines->AddBox(GetBounds(), MakeColor(0.4f, 0.6f, 1.0f, 1.0f));
+}
+
+SSphere CElectricRay::GetWorldSphere()
+{
+    const SAABox& box = GetBounds();
+    SSphere sphere;
+    sphere.center = (box.min + box.max) * 0.5f;
+    sphere.radius = Length(box.max - box.min) * 0.5f;
+    return sphere;
+}
+
+void CElectricRay::BeginMesh(uint32_t /*mesh*/)
+{
+    if (!m_engine) return;
+    m_savedLighting = m_engine->GetLighting();
+    m_engine->SetLighting(false);
+    BindMeshGeometry(0);
+}
+
+void CElectricRay::EndMesh(uint32_t /*mesh*/)
+{
+    if (m_engine) m_engine->SetLighting(m_savedLighting);
+}
+
+void CElectricRay::BindMeshGeometry(uint32_t /*mesh*/)
+{
+    if (m_engine) m_engine->SetWorld(SMatrix::Identity());
+}
+
+void CElectricRay::DrawPart(uint32_t /*mesh*/, uint32_t /*part*/)
+{
+    DrawStrip(true);
+}
+
+void CElectricRay::DrawPartGeometry(uint32_t /*mesh*/, uint32_t /*part*/)
+{
+    DrawStrip(false);
+}
+
+void CElectricRay::DrawAll()
+{
+    BeginMesh(0);
+    DrawPart(0, 0);
+    EndMesh(0);
+}
+
+void CElectricRay::DrawAllGeometry()
+{
+    BindMeshGeometry(0);
+    DrawPartGeometry(0, 0);
+}
+
+void CElectricRay::DrawStrip(bool textured)
 {
     CCamera* camera = CCamera::GetCurrent();
     if (!camera || !m_engine || !m_manager) return;
     std::vector<SFXVertex>& vertices = m_manager->GetScratch();
     BuildStrip(*camera, m_engine->GetTime(), vertices);
-    if (vertices.empty()) return;
-    CEngine& e = *m_engine;
-    bool lighting = e.GetLighting();
-    uint32_t source = e.GetBlendSource(), destination = e.GetBlendDestination();
-    bool depthTest = e.GetDepthTest(), depthWrite = e.GetDepthWrite();
-    uint32_t depthFunction = e.GetDepthFunction(), cull = e.GetCull();
-    SMatrix world = e.GetWorld();
-    e.SetLighting(false);
-    e.SetBlend(BLEND_SRC_ALPHA, BLEND_ONE); // additive
-    e.SetDepth(depthTest, false, depthFunction);
-    e.SetCull(CULL_NONE);
-    e.SetWorld(SMatrix::Identity());
-    e.SetTexture(0, m_texture != -1 ? m_texture : m_manager->GetTexture());
-    e.SetVertexFormat(VF_POSITION | VF_COLOR | VF_TEXCOORD0);
-    e.DrawVertices(PRIM_QUADS, vertices.data(), uint32_t(vertices.size()));
-    e.SetWorld(world);
-    e.SetCull(cull);
-    e.SetDepth(depthTest, depthWrite, depthFunction);
-    e.SetBlend(source, destination);
-    e.SetLighting(lighting);
+    CPrimitiveBuffer* buffer = m_manager->GetPrimitiveBuffer();
+    if (vertices.empty() || !buffer) return;
+    if (textured) m_engine->SetTexture(0, m_texture != -1 ? m_texture : m_manager->GetTexture());
+    // The strip goes out in as many blocks as the buffer grants.
+    const uint32_t quads = uint32_t(vertices.size() / 4);
+    for (uint32_t done = 0; done < quads;)
+    {
+        uint8_t* out = nullptr;
+        uint32_t granted = buffer->BeginBlock(quads - done, 1, &out);
+        if (granted == 0) break;
+        std::memcpy(out, &vertices[size_t(done) * 4], size_t(granted) * 4 * sizeof(SFXVertex));
+        buffer->EndBlock();
+        buffer->DrawBlock();
+        done += granted;
+    }
 }
 } // namespace Engine

@@ -1,5 +1,6 @@
 #include "engine/scene/FXManager.h"
 
+#include "engine/geometry/PrimitiveBuffer.h"
 #include "engine/device/Engine.h"
 #include "engine/textures/TextureManager.h"
 
@@ -15,7 +16,9 @@ bool CFXManager::Init()
     // A missing texture leaves the rays untextured rather than failing the engine.
     m_texture = textures ? textures->Acquire(kDefaultTexture) : -1;
     m_vertices.reserve(1024);
-    return true;
+    if (!m_engine) return true;
+    m_buffer = m_engine->CreatePrimitiveBuffer(kBufferFormat, PRIM_QUADS, kBufferSize, true);
+    return m_buffer != nullptr;
 }
 
 void CFXManager::Shutdown()
@@ -25,6 +28,8 @@ void CFXManager::Shutdown()
     CTextureManager* textures = m_engine ? m_engine->GetTextureManager() : nullptr;
     if (m_texture != -1 && textures) textures->Release(m_texture);
     m_texture = -1;
+    if (m_buffer && m_engine) m_engine->DestroyBuffer(m_buffer);
+    m_buffer = nullptr;
 }
 
 CElectricRay* CFXManager::CreateRay(const char* textureName)
@@ -46,8 +51,6 @@ void CFXManager::DestroyRay(CElectricRay* ray)
     auto it = std::find(m_rays.begin(), m_rays.end(), ray);
     if (it == m_rays.end()) return;
     m_rays.erase(it);
-    CTextureManager* textures = m_engine ? m_engine->GetTextureManager() : nullptr;
-    if (ray->GetTexture() != -1 && textures) textures->Release(ray->GetTexture());
-    ray->Release();
+    ray->Release(); // the ray gives its texture back when the last reference goes
 }
 } // namespace Engine

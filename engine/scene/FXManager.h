@@ -1,6 +1,7 @@
 #pragma once
-// Engine::CFXManager: creates and owns the live electric rays and their
-// shared default texture, Textures/ElectricRay.tex.
+// Engine::CFXManager: creates and owns the live electric rays, their shared
+// default texture, Textures/ElectricRay.tex, and the dynamic primitive buffer
+// (position, colour, set 0; quads; 128 KB) their strips are drawn through.
 
 #include "engine/device/EngineManaged.h"
 #include "engine/scene/ElectricRay.h"
@@ -10,10 +11,14 @@
 
 namespace Engine
 {
+class CPrimitiveBuffer;
+
 class CFXManager : public IEngineManaged
 {
   public:
     static constexpr const char* kDefaultTexture = "Textures/ElectricRay.tex";
+    static constexpr uint32_t kBufferFormat = 0x122;
+    static constexpr uint32_t kBufferSize = 128 * 1024;
 
     explicit CFXManager(CEngine* engine) : IEngineManaged(engine) {}
     ~CFXManager() override { Shutdown(); }
@@ -27,9 +32,11 @@ class CFXManager : public IEngineManaged
     int32_t GetTexture() const { return m_texture; }
     const std::vector<CElectricRay*>& GetRays() const { return m_rays; }
     std::vector<SFXVertex>& GetScratch() { return m_vertices; }
+    CPrimitiveBuffer* GetPrimitiveBuffer() const { return m_buffer; }
 
   private:
     int32_t m_texture = -1;
+    CPrimitiveBuffer* m_buffer = nullptr;
     std::vector<CElectricRay*> m_rays;
     std::vector<SFXVertex> m_vertices;
 };

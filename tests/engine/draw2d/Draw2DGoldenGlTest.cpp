@@ -1,6 +1,7 @@
 // Golden images of the engine's 2D and debug drawing: text in a font baked
 // from the DejaVu faces by halcyra-tool, rectangles (plain, rotated, blended,
-// textured), 2D lines, the debug line shapes and an electric ray. Each scene
+// textured), 2D lines, the debug line shapes and an electric ray drawn
+// through the render queue. Each scene
 // is drawn into a 128 x 96 frame and compared with tests/golden/<scene>.png
 // (see GoldenImage.h for tolerances and the update flag).
 
@@ -9,6 +10,7 @@
 #include "engine/draw2d/DbgLineRenderer.h"
 #include "engine/draw2d/Font.h"
 #include "engine/scene/Camera.h"
+#include "engine/renderqueue/RenderQueue.h"
 #include "engine/scene/FXManager.h"
 #include "engine/textures/TextureManager.h"
 #include "tests/engine/EngineTestSupport.h"
@@ -150,7 +152,10 @@ TEST_F(Draw2DGoldenGl, DebugLinesAndElectricRay)
     ray->SetWidth(0.6f);
     E().Update(0.25f); // the bend follows the engine's clock
     ray->Update(0.25f);
-    ray->Draw();
+    // Through the render queue, as the frame draws it.
+    ray->Submit();
+    E().GetRenderQueue()->Prepare();
+    E().GetRenderQueue()->DrawAfterDOF();
     EXPECT_TRUE(Finish("debug-lines-ray"));
     E().GetFXManager()->DestroyRay(ray);
     camera->Release();

@@ -1,0 +1,66 @@
+// Whole `.mdl` files over arbitrary bytes, loaded as the game loads them (no
+// GL context): whatever loads must survive an instance's pose evaluation,
+// layer masks, skinning at both qualities, bounds, surface area and ray tests
+// without reading outside its tables.
+
+#include "engine/device/Engine.h"
+#include "engine/models/MemoryFile.h"
+#include "engine/models/Model.h"
+#include "engine/models/ModelInstance.h"
+#include "engine/models/ModelManager.h"
+#include "engine/scene/Camera.h"
+
+#include <cstdlib>
+
+using namespace Engine;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CEngine engine; // never initialised: no GL
+    static CModelManager manager(&engine);
+    static const char* const kName = "Models/Fuzz.mdl";
+
+    CMemoryFile file(data, size);
+    int32_t handle = manager.AcquireFromFile(kName, &file);
+    if (handle == -1) return 0;
+    CModel* model = manager.Get(handle);
+    if (!model || !model->IsLoaded()) std::abort();
+    model->GetSurfaceArea();
+    CModelInstance* instance = manager.CreateInstance(kName);
+    manager.Release(handle);
+    if (!instance) return 0;
+    if (manager.GetLoadedCount() != 1) std::abort();
+
+    // Layers over every subtree walk the child ranges.
+    uint32_t bones = model->GetBoneCount();
+    instance->AddLayer(-1, 1.0f);
+    for (uint32_t b = 0; b < bones && b < 64; ++b)
+        instance->AddLayer(int32_t(b), 0.5f);
+    instance->SetPosition(V3(1, 2, 3));
+    instance->Update(0.016f);
+    for (uint32_t b = 0; b < bones; ++b)
+        instance->GetBoneTransform(int32_t(b));
+    instance->GetBoneMatrix(int32_t(bones));
+
+    CCamera camera(nullptr);
+    camera.SetViewportSize(640, 480);
+    camera.SetPosition(V3(1, 2, -20));
+    for (uint32_t mesh = 0; mesh < instance->GetMeshCount(); ++mesh)
+    {
+        engine.Update(0.016f);
+        instance->DecideSkinningQuality(mesh, &camera);
+        instance->SkinMesh(mesh, true);
+        engine.Update(0.016f);
+        instance->SkinMesh(mesh, false);
+        instance->GetMeshFlags(mesh);
+        instance->IsMeshLit(mesh);
+        instance->HasSpecular(mesh, 0);
+    }
+    SAABox box = instance->GetWorldBox();
+    SVector3 hit;
+    instance->RayTest(box.min - V3(1, 1, 1), box.max + V3(1, 1, 1), hit);
+    instance->RayTest(V3(1, 2, -50), V3(1, 2, 50), hit);
+    instance->Release();
+    if (!manager.GetInstances().empty() || manager.GetLoadedCount() != 0) std::abort();
+    return 0;
+}
