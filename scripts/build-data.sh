@@ -24,8 +24,17 @@ if [ -d "$src/packs" ]; then
         "$tool" pak create "$out/DataPC/$name.pak" "$pack" --method zlib
     done
 fi
+# Fragments run in name order, except the ones listed in late: they read what
+# the others build (the animation clips take their skeletons from the models).
+late="build-data-anims.sh"
 for step in "$here"/build-data-*.sh; do
     [ -e "$step" ] || continue
+    case " $late " in *" $(basename "$step") "*) continue ;; esac
     bash "$step" "$tool" "$src" "$out"
+done
+for name in $late; do
+    if [ -e "$here/$name" ]; then
+        bash "$here/$name" "$tool" "$src" "$out"
+    fi
 done
 echo "data: built $out"
