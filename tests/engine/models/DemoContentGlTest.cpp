@@ -1,7 +1,8 @@
 // The demo content as the game draws it: the models, clips and animation
 // graph that make data builds from data-src (made here with halcyra-tool),
-// the heroine walking through her graph and the props around her, lit and
-// drawn through the engine's render queue at a fixed time. Golden image:
+// the heroine walking through her graph (caught half-way through the
+// cross-fade into the sprint) and the props around her, lit and drawn
+// through the engine's render queue at a fixed time. Golden image:
 // tests/golden/demo-content.png.
 
 #include "engine/anim/AnimGraph.h"
@@ -100,14 +101,22 @@ TEST_F(DemoContentGl, HeroineWalksThroughHerGraphAmongTheProps)
     ASSERT_TRUE(graph);
     graph->Attach(vael.get());
     ASSERT_TRUE(graph->RequestNode("Andar"));
-    // A third of a second of walking at 60 frames per second.
-    for (int frame = 0; frame < 20; ++frame)
+    auto step = [&](int frames)
     {
-        E().Update(1.0f / 60);
-        graph->Update(1.0f / 60);
-        vael->Update(1.0f / 60);
-    }
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            E().Update(1.0f / 60);
+            graph->Update(1.0f / 60);
+            vael->Update(1.0f / 60);
+        }
+    };
+    // A third of a second of walking at 60 frames per second, then half-way
+    // through the in-phase cross-fade into the sprint: a blended pose.
+    step(20);
     EXPECT_TRUE(graph->IsPlaying("Andar"));
+    ASSERT_TRUE(graph->RequestNode("Sprint"));
+    step(6);
+    EXPECT_TRUE(graph->IsPlaying("Sprint"));
     for (CModelInstance* prop : {treasure.get(), block.get(), rock.get(), marker.get()})
         prop->Update(1.0f / 60);
 
