@@ -6,23 +6,6 @@
 
 namespace
 {
-SMeshDesc Quad(uint32_t format, uint32_t indexFormat)
-{
-    SMeshDesc mesh;
-    mesh.vertices.format = format;
-    mesh.vertices.vertexCount = 4;
-    mesh.vertices.positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    mesh.vertices.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    mesh.vertices.colors = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    mesh.vertices.texCoords[0] = {0, 0, 1, 0, 1, 1, 0, 1};
-    SMeshPartDesc part;
-    part.indices.indexFormat = indexFormat;
-    part.indices.indices = {0, 1, 2, 0, 2, 3};
-    mesh.parts.push_back(part);
-    ComputeMeshBounds(mesh);
-    return mesh;
-}
-
 SMultiMaterialDesc Materials()
 {
     SMultiMaterialDesc desc;
@@ -52,11 +35,11 @@ void WriteMeshSeeds(CSeedWriter& out)
 {
     std::vector<uint8_t> bytes;
     AppendMultiMaterial(bytes, Materials());
-    AppendMesh(bytes, Quad(0x132, 1));
+    AppendMesh(bytes, MakeTestQuadMesh(0x132, 1));
     out.Add("material-and-quad", bytes);
 
     bytes.clear();
-    SMeshDesc skinned = Quad(0x01E, 0);
+    SMeshDesc skinned = MakeTestQuadMesh(0x01E, 0);
     skinned.flags = 0x01;
     skinned.vertices.boneIndices.assign(16, 0);
     skinned.vertices.boneWeights = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
@@ -71,7 +54,7 @@ void WriteMeshSeeds(CSeedWriter& out)
     out.Add("skinned-two-parts", bytes);
 
     bytes.clear();
-    SVertexArrays vertices = Quad(0xF32, 1).vertices;
+    SVertexArrays vertices = MakeTestQuadMesh(0xF32, 1).vertices;
     AppendInterleavedVertexBuffer(bytes, vertices);
     AppendVertexBuffer(bytes, vertices);
     SIndexBufferDesc strip;

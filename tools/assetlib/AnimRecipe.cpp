@@ -5,6 +5,7 @@
 #include "tools/assetlib/AnimRecipe.h"
 
 #include "core/defblock/DefBlock.h"
+#include "tools/assetlib/RecipeReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,115 +24,26 @@ constexpr double kMaxOffset = 1000.0; // positions, in units (halves keep about 
 constexpr double kMaxAngle = 3600.0;  // degrees
 constexpr double kMaxScale = 1000.0;
 
-std::string Number(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // Reads the keys of one block; the first problem is kept with its place.
-class CReader
+class CReader : public CRecipeReader
 {
   public:
-    CReader(const CDefBlock& block, std::string where, std::string* error)
-        : m_block(block), m_where(std::move(where)), m_error(error)
-    {
-    }
+    using CRecipeReader::CRecipeReader;
 
-    const CDefBlock& Block() const { return m_block; }
-    const std::string& Where() const { return m_where; }
-    bool Has(const char* key) const { return m_block.HasKey(key); }
-
-    bool Fail(const std::string& message)
-    {
-        if (m_error) *m_error = m_where + message;
-        return false;
-    }
-
-    // Refuses attributes and named blocks outside the lists, and unnamed
-    // blocks unless they are allowed.
-    bool Keys(std::initializer_list<const char*> attributes, std::initializer_list<const char*> blocks,
-              bool unnamedAllowed = false)
-    {
-        const DefinitionBlock::CDefNode* node = m_block.GetNode();
-        if (!node) return true;
-        auto listed = [](std::initializer_list<const char*> names, std::string_view name)
-        { return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; }); };
-        for (uint32_t i = 0; i < node->GetAttributeCount(); ++i)
-        {
-            std::string_view name = node->GetAttributeName(i);
-            if (!listed(attributes, name))
-                return Fail(listed(blocks, name) ? "*" + std::string(name) + " must be a block { ... }"
-                                                 : "unknown key *" + std::string(name));
-        }
-        for (uint32_t i = 0; i < node->GetNamedChildCount(); ++i)
-        {
-            std::string_view name = node->GetNamedChildName(i);
-            if (!listed(blocks, name))
-                return Fail(listed(attributes, name)
-                                ? "*" + std::string(name) + " must be a value, not a block"
-                                : "unknown block *" + std::string(name));
-        }
-        if (!unnamedAllowed && node->GetChildCount() > 0) return Fail("unexpected unnamed block { ... }");
-        return true;
-    }
-
-    bool Number(const char* key, double low, double high, float* value, bool required = false)
-    {
-        SDefValue v;
-        if (!m_block.GetNode() || !m_block.GetNode()->GetValue(key, &v))
-            return required ? Fail("*" + std::string(key) + " is missing") : true;
-        float f = 0.0f;
-        if (!v.ToFloat(&f)) return Fail(std::string(key) + " must be a number");
-        if (!(f >= float(low) && f <= float(high)))
-            return Fail(std::string(key) + " " + AnimKit::Number(f) + " is outside " + AnimKit::Number(low) +
-                        " .. " + AnimKit::Number(high));
-        *value = f;
-        return true;
-    }
-
-    bool Whole(const char* key, double low, double high, uint32_t* value, bool required = false)
-    {
-        float f = float(*value);
-        if (!Number(key, low, high, &f, required)) return false;
-        if (f != std::floor(f)) return Fail(std::string(key) + " must be a whole number");
-        *value = uint32_t(f);
-        return true;
-    }
-
+    // Every text of an animation recipe is a name.
     bool Text(const char* key, std::string* value, bool required)
     {
-        SDefValue v;
-        if (!m_block.GetNode() || !m_block.GetNode()->GetValue(key, &v))
-            return required ? Fail("*" + std::string(key) + " is missing") : true;
-        if (v.kind != DEFVALUE_STRING) return Fail(std::string(key) + " must be a quoted text");
-        *value = v.s;
-        if (value->empty()) return Fail(std::string(key) + " is empty");
-        if (value->size() > kMaxNameLength)
-            return Fail(std::string(key) + " \"" + *value + "\" is longer than " +
-                        std::to_string(kMaxNameLength) + " bytes");
-        return true;
+        return CRecipeReader::Name(key, value, required, kMaxNameLength);
     }
 
     // A child block { X Y Z }, each component optional.
     bool Vector(const char* key, double low, double high, SVec3* value)
     {
-        CDefBlock child = m_block.GetChild(key);
-        if (!child.IsValid()) return true;
-        CReader r(child, m_where + key + ": ", m_error);
         float v[3] = {value->x, value->y, value->z};
-        if (!r.Keys({"X", "Y", "Z"}, {}) || !r.Number("X", low, high, &v[0]) ||
-            !r.Number("Y", low, high, &v[1]) || !r.Number("Z", low, high, &v[2]))
-            return false;
+        if (!Components(key, {"X", "Y", "Z"}, low, high, v)) return false;
         *value = ModelKit::Vec3(v[0], v[1], v[2]);
         return true;
     }
-
-  private:
-    CDefBlock m_block;
-    std::string m_where;
-    std::string* m_error;
 };
 
 const char* const kChannelNames[3] = {"POSITION", "ROTATION", "SCALE"};

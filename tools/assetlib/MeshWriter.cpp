@@ -346,3 +346,20 @@ void AppendMultiMaterial(std::vector<uint8_t>& out, const SMultiMaterialDesc& ma
 {
     AppendResourceRecord(out, kMultiMaterialResourceType, BuildMultiMaterialBody(materials));
 }
+
+SMeshDesc MakeTestQuadMesh(uint32_t format, uint32_t indexFormat)
+{
+    SMeshDesc mesh;
+    mesh.vertices.format = format;
+    mesh.vertices.vertexCount = 4;
+    mesh.vertices.positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    mesh.vertices.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    mesh.vertices.colors = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    mesh.vertices.texCoords[0] = {0, 0, 1, 0, 1, 1, 0, 1};
+    SMeshPartDesc part;
+    part.indices.indexFormat = indexFormat;
+    part.indices.indices = {0, 1, 2, 0, 2, 3};
+    mesh.parts.push_back(part);
+    ComputeMeshBounds(mesh);
+    return mesh;
+}

@@ -153,3 +153,8 @@ void AppendPrimitiveBuffer(std::vector<uint8_t>& out, const SPrimitiveBufferDesc
 // The mesh record, then its vertex buffer, then one index buffer per part.
 void AppendMesh(std::vector<uint8_t>& out, const SMeshDesc& mesh);
 void AppendMultiMaterial(std::vector<uint8_t>& out, const SMultiMaterialDesc& materials);
+
+// A unit quad in the xy plane with the attributes of format (position,
+// normal, colour, set 0 filled in), drawn as two triangles: one part with
+// material 0. For tests and seeds.
+SMeshDesc MakeTestQuadMesh(uint32_t format = 0x132, uint32_t indexFormat = 1);

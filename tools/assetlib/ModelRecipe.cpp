@@ -4,6 +4,7 @@
 #include "tools/assetlib/ModelRecipe.h"
 
 #include "core/defblock/DefBlock.h"
+#include "tools/assetlib/RecipeReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,138 +18,16 @@ namespace
 {
 constexpr double kMaxCoordinate = 10000.0;
 
-std::string Number(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // Reads the keys of one block; the first problem is kept with its place.
-class CBlockReader
+class CBlockReader : public CRecipeReader
 {
   public:
-    CBlockReader(const CDefBlock& block, std::string where, std::string* error)
-        : m_block(block), m_where(std::move(where)), m_error(error)
-    {
-    }
-
-    const CDefBlock& Block() const { return m_block; }
-    const std::string& Where() const { return m_where; }
-
-    bool Fail(const std::string& message)
-    {
-        if (m_error) *m_error = m_where + message;
-        return false;
-    }
-
-    // Refuses attributes and named blocks outside the lists, and unnamed
-    // blocks unless they are allowed.
-    bool Keys(std::initializer_list<const char*> attributes, std::initializer_list<const char*> blocks,
-              bool unnamedAllowed = false)
-    {
-        const DefinitionBlock::CDefNode* node = m_block.GetNode();
-        if (!node) return true;
-        auto listed = [](std::initializer_list<const char*> names, std::string_view name)
-        { return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; }); };
-        for (uint32_t i = 0; i < node->GetAttributeCount(); ++i)
-        {
-            std::string_view name = node->GetAttributeName(i);
-            if (!listed(attributes, name))
-                return Fail(listed(blocks, name) ? "*" + std::string(name) + " must be a block { ... }"
-                                                 : "unknown key *" + std::string(name));
-        }
-        for (uint32_t i = 0; i < node->GetNamedChildCount(); ++i)
-        {
-            std::string_view name = node->GetNamedChildName(i);
-            if (!listed(blocks, name))
-                return Fail(listed(attributes, name)
-                                ? "*" + std::string(name) + " must be a value, not a block"
-                                : "unknown block *" + std::string(name));
-        }
-        if (!unnamedAllowed && node->GetChildCount() > 0) return Fail("unexpected unnamed block { ... }");
-        return true;
-    }
-
-    bool Has(const char* key) const { return m_block.HasKey(key); }
-
-    bool Number(const char* key, double low, double high, float* value)
-    {
-        SDefValue v;
-        if (!m_block.GetNode() || !m_block.GetNode()->GetValue(key, &v)) return true;
-        float f = 0.0f;
-        if (!v.ToFloat(&f)) return Fail(std::string(key) + " must be a number");
-        if (!(f >= float(low) && f <= float(high)))
-            return Fail(std::string(key) + " " + ModelKit::Number(f) + " is outside " +
-                        ModelKit::Number(low) + " .. " + ModelKit::Number(high));
-        *value = f;
-        return true;
-    }
-
-    bool Whole(const char* key, double low, double high, uint32_t* value)
-    {
-        float f = float(*value);
-        if (!Number(key, low, high, &f)) return false;
-        if (f != std::floor(f)) return Fail(std::string(key) + " must be a whole number");
-        *value = uint32_t(f);
-        return true;
-    }
-
-    // Any 32-bit unsigned value, read without a detour through float.
-    bool Unsigned(const char* key, uint32_t* value)
-    {
-        SDefValue v;
-        if (!m_block.GetNode() || !m_block.GetNode()->GetValue(key, &v)) return true;
-        if (v.kind == DEFVALUE_UINT || (v.kind == DEFVALUE_INT && v.i >= 0))
-        {
-            *value = v.kind == DEFVALUE_UINT ? v.u : uint32_t(v.i);
-            return true;
-        }
-        return Fail(std::string(key) + " must be a whole number from 0 to 4294967295");
-    }
-
-    bool Flag(const char* key, bool* value)
-    {
-        uint32_t v = *value ? 1 : 0;
-        if (!Whole(key, 0, 1, &v)) return false;
-        *value = v != 0;
-        return true;
-    }
-
-    bool Text(const char* key, std::string* value, bool required)
-    {
-        SDefValue v;
-        if (!m_block.GetNode() || !m_block.GetNode()->GetValue(key, &v))
-            return required ? Fail("*" + std::string(key) + " is missing") : true;
-        if (v.kind != DEFVALUE_STRING) return Fail(std::string(key) + " must be a quoted text");
-        *value = v.s;
-        return true;
-    }
+    using CRecipeReader::CRecipeReader;
 
     // A name: non-empty, at most kMaxNameLength bytes.
     bool Name(const char* key, std::string* value, bool required)
     {
-        if (!Text(key, value, required)) return false;
-        if (!Has(key)) return true;
-        if (value->empty()) return Fail(std::string(key) + " is empty");
-        if (value->size() > kMaxNameLength)
-            return Fail(std::string(key) + " \"" + *value + "\" is longer than " +
-                        std::to_string(kMaxNameLength) + " bytes");
-        return true;
-    }
-
-    // A child block of named float components (each optional).
-    bool Components(const char* key, std::initializer_list<const char*> names, double low, double high,
-                    float* values)
-    {
-        CDefBlock child = m_block.GetChild(key);
-        if (!child.IsValid()) return true;
-        CBlockReader reader(child, m_where + key + ": ", m_error);
-        if (!reader.Keys(names, {})) return false;
-        size_t i = 0;
-        for (const char* name : names)
-            if (!reader.Number(name, low, high, &values[i++])) return false;
-        return true;
+        return CRecipeReader::Name(key, value, required, kMaxNameLength);
     }
 
     bool Vector(const char* key, double low, double high, SVec3* value)
@@ -234,11 +113,6 @@ class CBlockReader
         }
         return true;
     }
-
-  private:
-    CDefBlock m_block;
-    std::string m_where;
-    std::string* m_error;
 };
 
 template <typename T> int32_t FindByName(const std::vector<T>& items, const std::string& name)

@@ -42,6 +42,11 @@ int ToolError(const std::string& message);
 bool StartToolFileSystem(const std::string& dataRoot, const std::string& userDir);
 void StopToolFileSystem();
 
+class CDefBlock;
+// Reads a recipe: a host file of definition-block text. On failure prints
+// why (unreadable, not a definition block) and returns false.
+bool ReadRecipeFile(const std::string& path, CDefBlock& block);
+
 // The whole host file; false when it cannot be read (a folder cannot).
 bool ReadHostFile(const std::string& path, std::string& out);
 // Creates or replaces the host file, creating its parent folders.

@@ -2,6 +2,8 @@
 
 #include "tools/halcyra-tool/Command.h"
 
+#include "core/defblock/DefBlock.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -39,4 +41,20 @@ bool WriteHostFile(const std::string& path, const void* data, size_t size)
     bool ok = std::fwrite(data, 1, size, file) == size;
     ok = std::fclose(file) == 0 && ok;
     return ok;
+}
+
+bool ReadRecipeFile(const std::string& path, CDefBlock& block)
+{
+    std::string text;
+    if (!ReadHostFile(path, text))
+    {
+        ToolError("cannot read '" + path + "'");
+        return false;
+    }
+    if (!block.LoadFromMemory(path, text.data(), text.size()))
+    {
+        ToolError("'" + path + "' is not a definition block");
+        return false;
+    }
+    return true;
 }

@@ -140,11 +140,8 @@ int Build(int argc, char** argv)
         else
             return ToolError(std::string("unknown option '") + argv[i] + "'");
     }
-    std::string text;
-    if (!ReadHostFile(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
     CDefBlock block;
-    if (!block.LoadFromMemory(recipePath, text.data(), text.size()))
-        return ToolError("'" + recipePath + "' is not a definition block");
+    if (!ReadRecipeFile(recipePath, block)) return 1;
     ModelKit::SModelRecipe recipe;
     ModelKit::SBuiltModel built;
     std::string error;

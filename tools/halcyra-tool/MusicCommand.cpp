@@ -27,11 +27,8 @@ const char kUsage[] = "usage: halcyra-tool music gen RECIPE OUT.ogg\n"
 
 int Generate(const std::string& recipePath, const std::string& outPath)
 {
-    std::string text;
-    if (!ReadHostFile(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
     CDefBlock block;
-    if (!block.LoadFromMemory(recipePath, text.data(), text.size()))
-        return ToolError("'" + recipePath + "' is not a definition block");
+    if (!ReadRecipeFile(recipePath, block)) return 1;
     SMusicRecipe recipe;
     std::string error;
     if (!ReadMusicRecipe(block, &recipe, &error)) return ToolError("'" + recipePath + "': " + error);

@@ -25,11 +25,8 @@ const char kUsage[] = "usage: halcyra-tool sfx gen RECIPE OUT.wav\n"
 
 int Generate(const std::string& recipePath, const std::string& outPath)
 {
-    std::string text;
-    if (!ReadHostFile(recipePath, text)) return ToolError("cannot read '" + recipePath + "'");
     CDefBlock block;
-    if (!block.LoadFromMemory(recipePath, text.data(), text.size()))
-        return ToolError("'" + recipePath + "' is not a definition block");
+    if (!ReadRecipeFile(recipePath, block)) return 1;
     SSfxRecipe recipe;
     std::string error;
     if (!ReadSfxRecipe(block, &recipe, &error)) return ToolError("'" + recipePath + "': " + error);

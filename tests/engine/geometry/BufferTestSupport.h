@@ -50,24 +50,6 @@ TResourcePtr<T> LoadRecord(const std::vector<uint8_t>& bytes, Engine::CEngine* e
     return TResourcePtr<T>(Engine::LoadEngineResource<T>(engine, &file));
 }
 
-// A unit quad in the xy plane with the attributes of format, drawn as two
-// triangles (one part with material 0).
-inline SMeshDesc MakeQuadMesh(uint32_t format = 0x132, uint32_t indexFormat = 1)
-{
-    SMeshDesc mesh;
-    mesh.vertices.format = format;
-    mesh.vertices.vertexCount = 4;
-    mesh.vertices.positions = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-    mesh.vertices.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
-    mesh.vertices.colors = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
-    mesh.vertices.texCoords[0] = {0, 0, 1, 0, 1, 1, 0, 1};
-    SMeshPartDesc part;
-    part.indices.indexFormat = indexFormat;
-    part.indices.indices = {0, 1, 2, 0, 2, 3};
-    mesh.parts.push_back(part);
-    ComputeMeshBounds(mesh);
-    return mesh;
-}
 
 inline void Poke32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
 {

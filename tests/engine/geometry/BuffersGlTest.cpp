@@ -189,7 +189,7 @@ TEST_F(BuffersGl, DrawIndexedDrawsTheBoundBuffers)
 TEST_F(BuffersGl, SecondaryBufferOverridesTheAttributesItHas)
 {
     PrepareFlatDrawing();
-    SMeshDesc desc = MakeQuadMesh(0x022, 1);
+    SMeshDesc desc = MakeTestQuadMesh(0x022, 1);
     desc.vertices.colors.assign(16, 255); // white
     std::vector<uint8_t> bytes;
     AppendMesh(bytes, desc);

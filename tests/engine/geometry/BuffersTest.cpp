@@ -191,7 +191,7 @@ TEST(Buffers, WrittenVertexBufferReadsBackInPlace)
 
 TEST(Buffers, MeshReadsItsBuffersFromTheSameFile)
 {
-    SMeshDesc desc = MakeQuadMesh(0x132, 0);
+    SMeshDesc desc = MakeTestQuadMesh(0x132, 0);
     desc.materialSlot = 3;
     desc.flags = 0x01;
     desc.extra = {0, 2, 2, 2, 4, 0, 4, 0};
@@ -282,7 +282,7 @@ TEST(Buffers, DamagedMeshesFailTheirLoad)
     };
     for (const SCase& c : cases)
     {
-        SMeshBodies bodies(MakeQuadMesh(0x132, 1));
+        SMeshBodies bodies(MakeTestQuadMesh(0x132, 1));
         EXPECT_TRUE(LoadRecord<CMesh>(bodies.File())) << c.what;
         c.damage(bodies);
         EXPECT_FALSE(LoadRecord<CMesh>(bodies.File())) << c.what;
@@ -291,7 +291,7 @@ TEST(Buffers, DamagedMeshesFailTheirLoad)
 
 TEST(Buffers, SkinnedRangesMustLieInsideTheVertices)
 {
-    SMeshDesc desc = MakeQuadMesh();
+    SMeshDesc desc = MakeTestQuadMesh();
     desc.flags = 0x01;
     desc.extra = {0, 4, 4, 0, 4, 0, 4, 0};
     std::vector<uint8_t> bytes;
@@ -308,7 +308,7 @@ TEST(Buffers, FailedMeshLoadLeavesNothingBehind)
     // The second part's indices are bad: the vertex buffer and the first
     // index buffer were already read and must go again (the sanitizer build
     // reports them if they leak).
-    SMeshDesc desc = MakeQuadMesh();
+    SMeshDesc desc = MakeTestQuadMesh();
     desc.parts.push_back(desc.parts[0]);
     desc.parts[1].indices.indices = {0, 1, 9};
     std::vector<uint8_t> bytes;
@@ -325,7 +325,7 @@ TEST(Buffers, FailedMeshLoadLeavesNothingBehind)
 
 TEST(Buffers, InterleavedAndPrimitiveRecords)
 {
-    SVertexArrays arrays = MakeQuadMesh(0x012).vertices;
+    SVertexArrays arrays = MakeTestQuadMesh(0x012).vertices;
     std::vector<uint8_t> bytes;
     AppendInterleavedVertexBuffer(bytes, arrays);
     auto interleaved = LoadRecord<CInterleavedVertexBuffer>(bytes);
