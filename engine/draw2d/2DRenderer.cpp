@@ -1,4 +1,5 @@
 #include "engine/draw2d/2DRenderer.h"
+#include "engine/geometry/PrimitiveBuffer.h"
 
 #include "engine/device/Engine.h"
 #include "engine/textures/TextureManager.h"
@@ -38,11 +39,14 @@ bool C2DRenderer::Init()
 {
     Shutdown();
     bool ok = m_buffers[0].Allocate() && m_buffers[1].Allocate();
-    if (ok)
+    // Quads go to the device through a per-frame primitive buffer (none
+    // without an engine: such a renderer only records).
+    if (ok && m_engine)
     {
-        m_glyphs.reserve(kGlyphReserve);
-        m_vertices.reserve(kGlyphReserve * 8);
+        m_quads = m_engine->CreatePrimitiveBuffer(kVertexFormat, PRIM_QUADS, kQuadBufferSize, true);
+        ok = m_quads != nullptr;
     }
+    if (ok) m_glyphs.reserve(kGlyphReserve);
     if (!ok) Shutdown();
     m_ok = ok;
     return ok;
@@ -54,6 +58,8 @@ void C2DRenderer::Shutdown()
     if (m_buffers[1].IsAllocated()) Reset(1);
     m_buffers[0].Free();
     m_buffers[1].Free();
+    if (m_quads && m_engine) m_engine->DestroyBuffer(m_quads);
+    m_quads = nullptr;
     m_ok = false;
 }
 

@@ -25,6 +25,7 @@
 
 namespace Engine
 {
+class CPrimitiveBuffer;
 // One vertex of format 0x122: position, packed colour, texture set 0.
 struct S2DVertex
 {
@@ -38,6 +39,7 @@ class C2DRenderer : public IEngineManaged
 {
   public:
     static constexpr uint32_t kVertexFormat = VF_POSITION | VF_COLOR | VF_TEXCOORD0;
+    static constexpr uint32_t kQuadBufferSize = 262144;
     static constexpr uint32_t kGlyphReserve = 1024;
 
     explicit C2DRenderer(CEngine* engine) : IEngineManaged(engine) {}
@@ -105,6 +107,6 @@ class C2DRenderer : public IEngineManaged
     CCommandBuffer2D m_buffers[2];
     CFontManager* m_fonts = nullptr;
     std::vector<SGlyphQuad> m_glyphs;
-    std::vector<S2DVertex> m_vertices;
+    CPrimitiveBuffer* m_quads = nullptr; // dynamic, quads of kVertexFormat
 };
 } // namespace Engine

@@ -3,6 +3,7 @@
 
 #include "engine/device/Engine.h"
 #include "engine/draw2d/2DRenderer.h"
+#include "engine/geometry/PrimitiveBuffer.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/textures/TextureManager.h"
 
@@ -54,11 +55,16 @@ void C2DRenderer::DrawRect(const S2DRect& rect, uint32_t materialType, int32_t t
     SVec2 c[4];
     RectCorners(rect.center, rect.size, rect.angle, c);
     float top = flipV ? 0.0f : 1.0f, bottom = 1.0f - top;
-    S2DVertex quad[4] = {Vertex(c[0], rect.color, 0, top), Vertex(c[1], rect.color, 1, top),
-                         Vertex(c[2], rect.color, 1, bottom), Vertex(c[3], rect.color, 0, bottom)};
-    m_engine->SetTexture(0, texture);
-    m_engine->SetVertexFormat(kVertexFormat);
-    m_engine->DrawVertices(PRIM_QUADS, quad, 4);
+    uint8_t* out = nullptr;
+    if (m_quads->BeginBlock(1, 1, &out) == 1)
+    {
+        const S2DVertex quad[4] = {Vertex(c[0], rect.color, 0, top), Vertex(c[1], rect.color, 1, top),
+                                   Vertex(c[2], rect.color, 1, bottom), Vertex(c[3], rect.color, 0, bottom)};
+        std::memcpy(out, quad, sizeof quad);
+        m_quads->EndBlock();
+        m_engine->SetTexture(0, texture);
+        m_quads->DrawBlock();
+    }
     m_engine->SetBlend(oldSource, oldDestination);
     RestoreMaterial(m_engine);
 }
@@ -89,32 +95,43 @@ void C2DRenderer::DrawText(uint32_t type, const S2DText& text, const uint8_t* ch
     bool shadow = text.shadow != 0;
     SVec2 offset{text.shadowOffset[0] * scale.x, text.shadowOffset[1] * scale.y};
     ApplyMaterial(m_engine, kMaterialText);
-    m_engine->SetVertexFormat(kVertexFormat);
+    const uint32_t passes = shadow ? 2 : 1;
     for (size_t start = 0; start < m_glyphs.size();)
     {
+        // A run of glyphs on one page, in as many blocks as the buffer grants
+        // (whole glyphs: a granule is one glyph's passes).
         int32_t texture = m_glyphs[start].texture;
-        m_vertices.clear();
         size_t end = start;
-        for (; end < m_glyphs.size() && m_glyphs[end].texture == texture; ++end)
-        {
-            const SGlyphQuad& q = m_glyphs[end];
-            const SGlyph& g = *q.glyph;
-            auto emit = [&](SVec2 shift, uint32_t color)
-            {
-                SVec2 c0{q.corner.x + shift.x, q.corner.y + shift.y};
-                SVec2 c1{c0.x + q.edgeU.x, c0.y + q.edgeU.y};
-                SVec2 c2{c1.x + q.edgeV.x, c1.y + q.edgeV.y};
-                SVec2 c3{c0.x + q.edgeV.x, c0.y + q.edgeV.y};
-                m_vertices.push_back(Vertex(c0, color, g.u0, g.v0));
-                m_vertices.push_back(Vertex(c1, color, g.u1, g.v0));
-                m_vertices.push_back(Vertex(c2, color, g.u1, g.v1));
-                m_vertices.push_back(Vertex(c3, color, g.u0, g.v1));
-            };
-            if (shadow) emit(offset, text.shadowColor);
-            emit({0, 0}, text.color);
-        }
+        while (end < m_glyphs.size() && m_glyphs[end].texture == texture)
+            ++end;
         m_engine->SetTexture(0, texture);
-        m_engine->DrawVertices(PRIM_QUADS, m_vertices.data(), uint32_t(m_vertices.size()));
+        for (size_t next = start; next < end;)
+        {
+            uint8_t* out = nullptr;
+            const uint32_t granted = m_quads->BeginBlock(uint32_t(end - next) * passes, passes, &out);
+            if (granted == 0) break;
+            S2DVertex* v = reinterpret_cast<S2DVertex*>(out);
+            for (uint32_t i = 0; i < granted / passes; ++i, ++next)
+            {
+                const SGlyphQuad& q = m_glyphs[next];
+                const SGlyph& g = *q.glyph;
+                auto emit = [&](SVec2 shift, uint32_t color)
+                {
+                    SVec2 c0{q.corner.x + shift.x, q.corner.y + shift.y};
+                    SVec2 c1{c0.x + q.edgeU.x, c0.y + q.edgeU.y};
+                    SVec2 c2{c1.x + q.edgeV.x, c1.y + q.edgeV.y};
+                    SVec2 c3{c0.x + q.edgeV.x, c0.y + q.edgeV.y};
+                    *v++ = Vertex(c0, color, g.u0, g.v0);
+                    *v++ = Vertex(c1, color, g.u1, g.v0);
+                    *v++ = Vertex(c2, color, g.u1, g.v1);
+                    *v++ = Vertex(c3, color, g.u0, g.v1);
+                };
+                if (shadow) emit(offset, text.shadowColor);
+                emit({0, 0}, text.color);
+            }
+            m_quads->EndBlock();
+            m_quads->DrawBlock();
+        }
         start = end;
     }
     RestoreMaterial(m_engine);

@@ -1,5 +1,8 @@
 #include "engine/draw2d/DbgLineRenderer.h"
 
+#include "engine/device/Engine.h"
+#include "engine/geometry/PrimitiveBuffer.h"
+
 #include "engine/draw2d/CommandBuffer2D.h"
 
 #include <cmath>
@@ -33,7 +36,17 @@ bool CDbgLineRenderer::Init()
     Shutdown();
     m_lines[0].resize(kMaxLines);
     m_lines[1].resize(kMaxLines);
-    m_vertices.reserve(size_t(kMaxLines) * 2 * 16);
+    // Lines go to the device through a per-frame primitive buffer (none
+    // without an engine: such a renderer only records).
+    if (m_engine)
+    {
+        m_buffer = m_engine->CreatePrimitiveBuffer(kLineFormat, PRIM_LINES, kBufferSize, true);
+        if (!m_buffer)
+        {
+            Shutdown();
+            return false;
+        }
+    }
     m_ok = true;
     return true;
 }
@@ -43,6 +56,8 @@ void CDbgLineRenderer::Shutdown()
     m_lines[0] = {};
     m_lines[1] = {};
     m_counts[0] = m_counts[1] = 0;
+    if (m_buffer && m_engine) m_engine->DestroyBuffer(m_buffer);
+    m_buffer = nullptr;
     m_ok = false;
 }
 

@@ -5,6 +5,7 @@
 // by Reset.
 
 #include "engine/device/EngineManaged.h"
+#include "engine/device/RenderTypes.h"
 #include "engine/scene/Bounds.h"
 #include "engine/scene/Transform.h"
 
@@ -13,6 +14,7 @@
 
 namespace Engine
 {
+class CPrimitiveBuffer;
 struct SDbgLine
 {
     SVector3 from, to;
@@ -24,6 +26,8 @@ class CDbgLineRenderer : public IEngineManaged
 {
   public:
     static constexpr uint32_t kMaxLines = 16384;
+    static constexpr uint32_t kLineFormat = VF_POSITION | VF_COLOR;
+    static constexpr uint32_t kBufferSize = 524288;
 
     explicit CDbgLineRenderer(CEngine* engine) : IEngineManaged(engine) {}
     ~CDbgLineRenderer() override { Shutdown(); }
@@ -64,6 +68,6 @@ class CDbgLineRenderer : public IEngineManaged
     bool m_ok = false;
     std::vector<SDbgLine> m_lines[2];
     uint32_t m_counts[2] = {0, 0};
-    std::vector<uint8_t> m_vertices;
+    CPrimitiveBuffer* m_buffer = nullptr; // dynamic, lines of kLineFormat
 };
 } // namespace Engine

@@ -3,6 +3,7 @@
 
 #include "engine/device/Engine.h"
 #include "engine/draw2d/DbgLineRenderer.h"
+#include "engine/geometry/PrimitiveBuffer.h"
 #include "engine/materials/MaterialTypesManager.h"
 
 #include <cstring>
@@ -11,9 +12,7 @@ namespace Engine
 {
 namespace
 {
-constexpr uint32_t kLineFormat = VF_POSITION | VF_COLOR;
 constexpr uint32_t kMaterialColor = 30;
-constexpr uint32_t kLinesPerBlock = 4096;
 } // namespace
 
 void CDbgLineRenderer::Flush()
@@ -29,15 +28,14 @@ void CDbgLineRenderer::Flush()
     CMaterialTypesManager* materials = e.GetMaterialTypesManager();
     if (materials) materials->ApplyMaterialType(kMaterialColor, 0, 0, 1, 0);
     e.SetTexture(0, -1);
-    e.SetVertexFormat(kLineFormat);
-    for (uint32_t start = 0; start < m_counts[0]; start += kLinesPerBlock)
+    for (uint32_t next = 0; next < m_counts[0];)
     {
-        uint32_t count = m_counts[0] - start < kLinesPerBlock ? m_counts[0] - start : kLinesPerBlock;
-        m_vertices.resize(size_t(count) * 2 * 16);
-        uint8_t* out = m_vertices.data();
-        for (uint32_t i = 0; i < count; ++i)
+        uint8_t* out = nullptr;
+        const uint32_t granted = m_buffer->BeginBlock(m_counts[0] - next, 1, &out);
+        if (granted == 0) break;
+        for (uint32_t i = 0; i < granted; ++i, ++next)
         {
-            const SDbgLine& line = m_lines[0][start + i];
+            const SDbgLine& line = m_lines[0][next];
             for (const SVector3* p : {&line.from, &line.to})
             {
                 std::memcpy(out, p, 12);
@@ -45,7 +43,8 @@ void CDbgLineRenderer::Flush()
                 out += 16;
             }
         }
-        e.DrawVertices(PRIM_LINES, m_vertices.data(), count * 2);
+        m_buffer->EndBlock();
+        m_buffer->DrawBlock();
     }
     if (materials) materials->RestoreMaterialType();
     e.SetBlend(source, destination);
