@@ -1,6 +1,7 @@
 #include "tools/assetlib/AnimWriter.h"
 
 #include "core/filesystem/ResourceHeader.h"
+#include "tools/assetlib/ByteWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,25 +9,6 @@
 namespace
 {
 constexpr int kAnimType = 10;
-
-void Put16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    Put32(out, bits);
-}
 } // namespace
 
 uint16_t FloatToHalf(float value)
@@ -90,9 +72,9 @@ std::vector<uint8_t> BuildAnimPayload(const SAnimDesc& desc)
 
     std::vector<uint8_t> out;
     Put32(out, desc.frameCount);
-    PutFloat(out, desc.frameRate);
+    PutF32(out, desc.frameRate);
     for (float f : desc.motion)
-        PutFloat(out, f);
+        PutF32(out, f);
     for (int i = 0; i < 6; ++i)
         Put32(out, 0); // motion track: carried, never sampled
     Put32(out, uint32_t(tracks.size()));

@@ -1,6 +1,7 @@
 #include "tools/assetlib/FontWriter.h"
 
 #include "core/filesystem/ResourceHeader.h"
+#include "tools/assetlib/ByteWriter.h"
 #include "tools/assetlib/TexWriter.h"
 
 #include <cstring>
@@ -9,19 +10,6 @@
 namespace
 {
 constexpr int kFontType = 2;
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutF32(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    Put32(out, bits);
-}
 } // namespace
 
 std::vector<uint8_t> BuildFnt(const SFontLayout& layout)

@@ -1,5 +1,7 @@
 #include "tools/assetlib/ImageFiles.h"
 
+#include "tools/assetlib/ByteWriter.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
@@ -7,18 +9,6 @@
 
 namespace
 {
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 void Put32BE(std::vector<uint8_t>& out, uint32_t v)
 {
     out.push_back(uint8_t(v >> 24));

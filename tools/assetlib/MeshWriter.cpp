@@ -1,25 +1,13 @@
 #include "tools/assetlib/MeshWriter.h"
 
 #include "core/filesystem/ResourceHeader.h"
+#include "tools/assetlib/ByteWriter.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutFloat(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    Put32(out, bits);
-}
-
 void Poke32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
@@ -29,7 +17,7 @@ void Poke32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 void PutFloats(std::vector<uint8_t>& out, const std::vector<float>& values, size_t first, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
-        PutFloat(out, first + i < values.size() ? values[first + i] : 0.0f);
+        PutF32(out, first + i < values.size() ? values[first + i] : 0.0f);
 }
 
 void PutBytes(std::vector<uint8_t>& out, const std::vector<uint8_t>& values, size_t first, size_t count)
@@ -263,9 +251,9 @@ std::vector<uint8_t> BuildMeshBody(const SMeshDesc& mesh)
     Put32(body, uint32_t(mesh.materialSlot));
     Put32(body, mesh.flags);
     for (float f : mesh.boundsMin)
-        PutFloat(body, f);
+        PutF32(body, f);
     for (float f : mesh.boundsMax)
-        PutFloat(body, f);
+        PutF32(body, f);
     if (mesh.flags & 1)
         for (uint32_t word : mesh.extra)
             Put32(body, word);
@@ -308,7 +296,7 @@ std::vector<uint8_t> BuildMultiMaterialBody(const SMultiMaterialDesc& materials)
         Put32(body, t.sourceSet);
         Put32(body, t.kind);
         for (float p : t.params)
-            PutFloat(body, p);
+            PutF32(body, p);
     }
     return body;
 }

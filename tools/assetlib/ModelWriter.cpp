@@ -1,6 +1,7 @@
 #include "tools/assetlib/ModelWriter.h"
 
 #include "core/filesystem/ResourceHeader.h"
+#include "tools/assetlib/ByteWriter.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,19 +10,6 @@ namespace
 {
 constexpr int kModelType = 3;
 constexpr size_t kBoneNameSize = 64;
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
-void PutF32(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    Put32(out, bits);
-}
 
 void PutTransform(std::vector<uint8_t>& out, const SModelTransform& t)
 {

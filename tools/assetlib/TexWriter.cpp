@@ -1,18 +1,13 @@
 #include "tools/assetlib/TexWriter.h"
 
 #include "core/filesystem/ResourceHeader.h"
+#include "tools/assetlib/ByteWriter.h"
 
 #include <cstring>
 
 namespace
 {
 constexpr int kTextureType = 1;
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
 } // namespace
 
 std::vector<uint8_t> BuildTex(const STexLayout& layout, const void* pixels, size_t byteCount)

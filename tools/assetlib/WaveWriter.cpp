@@ -1,19 +1,9 @@
 #include "tools/assetlib/WaveWriter.h"
 
+#include "tools/assetlib/ByteWriter.h"
+
 namespace
 {
-void Put16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
-
 void PutBytes(std::vector<uint8_t>& out, const void* bytes, size_t count)
 {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
