@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     zlib1g-dev
     libglfw3-dev libglew-dev libglu1-mesa-dev libgl-dev
     libdevil-dev
