@@ -11,7 +11,7 @@
 #include "core/resource/PreloadManager.h"
 #include "core/save/SaveManager.h"
 #include "engine/anim/AnimGraph.h"
-#include "engine/device/Engine.h"
+#include "engine/EngineManagers.h"
 #include "engine/draw2d/2DRenderer.h"
 #include "engine/draw2d/DbgDraw.h"
 #include "engine/draw2d/DbgLineRenderer.h"
@@ -77,7 +77,7 @@ bool CMainApp::Init(const SSystemSettings& settings)
         config.anamorphic = settings.anamorphic;
         config.quality = settings.quality;
         config.compressLightmaps = settings.compressLightmaps;
-        Engine::CEngine* engine = Engine::CEngine::Create();
+        Engine::CEngine* engine = Engine::CreateEngine();
         step("engine", engine && engine->Init(config));
     }
     // A machine without a sound device still plays, silently: the manager

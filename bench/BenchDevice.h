@@ -6,7 +6,7 @@
 // engine. engine stays null when any step fails; the benchmarks then skip.
 
 #include "core/filesystem/FileSystem.h"
-#include "engine/device/Engine.h"
+#include "engine/EngineManagers.h"
 #include "engine/device/OffscreenContext.h"
 #include "tools/assetlib/FontWriter.h"
 #include "tools/assetlib/TexWriter.h"
@@ -50,7 +50,7 @@ struct SBenchDevice
         CFileSystem::SConfig config;
         config.dataRoot = root;
         if (!CFileSystem::Create(config)) return;
-        engine = Engine::CEngine::Create();
+        engine = Engine::CreateEngine();
         Engine::SEngineConfig engineConfig;
         engineConfig.width = engineConfig.height = size;
         engineConfig.capabilityMask = Engine::CAP_MULTITEXTURE; // no shader files needed

@@ -3,7 +3,7 @@
 // layer masks, skinning at both qualities, bounds, surface area and ray tests
 // without reading outside its tables.
 
-#include "engine/device/Engine.h"
+#include "engine/EngineManagers.h"
 #include "engine/models/MemoryFile.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelInstance.h"
@@ -16,7 +16,7 @@ using namespace Engine;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CEngine engine; // never initialised: no GL
+    static CEngine engine(std::make_unique<CEngineManagers>()); // never initialised: no GL
     static CModelManager manager(&engine);
     static const char* const kName = "Models/Fuzz.mdl";
 

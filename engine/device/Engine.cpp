@@ -2,21 +2,7 @@
 
 #include "engine/device/Engine.h"
 
-#include "engine/anim/Anim.h"
-#include "engine/anim/AnimGraph.h"
 #include "engine/device/GLCalls.h"
-#include "engine/draw2d/2DRenderer.h"
-#include "engine/draw2d/DbgDraw.h"
-#include "engine/draw2d/DbgLineRenderer.h"
-#include "engine/draw2d/Font.h"
-#include "engine/scene/FXManager.h"
-#include "engine/scene/LightManager.h"
-#include "engine/materials/MaterialTypesManager.h"
-#include "engine/models/ModelManager.h"
-#include "engine/renderqueue/RenderQueue.h"
-#include "engine/shaders/Shader.h"
-#include "engine/shaders/ShaderProgram.h"
-#include "engine/textures/TextureManager.h"
 
 #include <new>
 
@@ -39,7 +25,7 @@ const SQualityRow& GetQualityRow(int level)
     return kQualityRows[level < 0 ? 0 : (level > 2 ? 2 : level)];
 }
 
-CEngine::CEngine()
+CEngine::CEngine(std::unique_ptr<IManagerOwner> owner) : m_owner(std::move(owner))
 {
     m_stages[0] = STextureStageOp::Default(0);
     for (uint32_t i = 1; i < kStageCount; ++i)
@@ -51,9 +37,9 @@ CEngine::~CEngine()
     Shutdown();
 }
 
-CEngine* CEngine::Create()
+CEngine* CEngine::Create(std::unique_ptr<IManagerOwner> owner)
 {
-    if (!s_instance) s_instance = new (std::nothrow) CEngine();
+    if (!s_instance) s_instance = new (std::nothrow) CEngine(std::move(owner));
     return s_instance;
 }
 
@@ -68,7 +54,8 @@ bool CEngine::Init(const SEngineConfig& config)
     Shutdown();
     m_anamorphic = config.anamorphic;
     m_2DValid = false;
-    bool ok = InitDevice(config.width, config.height, config.capabilityMask) && CreateManagers(config);
+    bool ok = InitDevice(config.width, config.height, config.capabilityMask) &&
+              (!m_owner || m_owner->CreateManagers(this, config));
     if (!ok)
     {
         Shutdown();
@@ -78,76 +65,6 @@ bool CEngine::Init(const SEngineConfig& config)
     m_quality = kNoQuality;
     SetQuality(int(config.quality > 2 ? 2 : config.quality));
     return true;
-}
-
-bool CEngine::CreateManagers(const SEngineConfig& config)
-{
-    // Created in the order later managers rely on; the ones still to come
-    // take their places in this sequence (particles after the material types,
-    // post-processing last).
-    m_textureManager.reset(new (std::nothrow) CTextureManager(this));
-    if (!m_textureManager || !m_textureManager->Init()) return false;
-    m_vertexShaderManager.reset(new (std::nothrow) CVertexShaderManager(this));
-    if (!m_vertexShaderManager || !m_vertexShaderManager->Init()) return false;
-    m_pixelShaderManager.reset(new (std::nothrow) CPixelShaderManager(this));
-    if (!m_pixelShaderManager || !m_pixelShaderManager->Init()) return false;
-    m_fontManager.reset(new (std::nothrow) CFontManager(this));
-    if (!m_fontManager || !m_fontManager->Init()) return false;
-    m_2DRenderer.reset(new (std::nothrow) C2DRenderer(this));
-    if (!m_2DRenderer || !m_2DRenderer->Init()) return false;
-    m_2DRenderer->SetFontManager(m_fontManager.get());
-    m_dbgLineRenderer.reset(new (std::nothrow) CDbgLineRenderer(this));
-    if (!m_dbgLineRenderer || !m_dbgLineRenderer->Init()) return false;
-    m_modelManager.reset(new (std::nothrow) CModelManager(this));
-    if (!m_modelManager || !m_modelManager->Init()) return false;
-    m_animManager.reset(new (std::nothrow) CAnimManager(this));
-    if (!m_animManager || !m_animManager->Init()) return false;
-    m_animGraphManager.reset(new (std::nothrow) CAnimGraphManager(this, m_animManager.get()));
-    if (!m_animGraphManager || !m_animGraphManager->Init()) return false;
-    m_materialTypesManager.reset(new (std::nothrow) CMaterialTypesManager(this));
-    if (!m_materialTypesManager || !m_materialTypesManager->Build()) return false;
-    m_fxManager.reset(new (std::nothrow) CFXManager(this));
-    if (!m_fxManager || !m_fxManager->Init()) return false;
-    m_lightManager.reset(new (std::nothrow) CLightManager(this));
-    if (!m_lightManager || !m_lightManager->Init(config.compressLightmaps)) return false;
-    m_renderQueue.reset(new (std::nothrow) CRenderQueue(this));
-    if (!m_renderQueue || !m_renderQueue->Init()) return false;
-    m_modelManager->SetRenderQueue(m_renderQueue.get());
-    m_dbgDraw.reset(new (std::nothrow)
-                        CDbgDraw(this, m_2DRenderer.get(), m_dbgLineRenderer.get(), m_fontManager.get()));
-    if (!m_dbgDraw || !m_dbgDraw->Init()) return false;
-    m_lightManager->SetDebugDraw(m_dbgDraw.get());
-    return true;
-}
-
-void CEngine::DestroyManagers()
-{
-    // Users before what they use.
-    m_dbgDraw.reset();
-    if (m_lightManager) m_lightManager->SetDebugDraw(nullptr);
-    // Elements hold references on renderables and lights: the queue goes first.
-    if (m_modelManager) m_modelManager->SetRenderQueue(nullptr);
-    m_renderQueue.reset();
-    m_lightManager.reset();
-    m_fxManager.reset();
-    m_materialTypesManager.reset();
-    // Graph nodes hold clips: graphs before clips.
-    if (m_animGraphManager) m_animGraphManager->Shutdown();
-    m_animGraphManager.reset();
-    if (m_animManager) m_animManager->Shutdown();
-    m_animManager.reset();
-    if (m_modelManager) m_modelManager->Shutdown();
-    m_modelManager.reset();
-    m_dbgLineRenderer.reset();
-    m_2DRenderer.reset();
-    if (m_fontManager) m_fontManager->Shutdown();
-    m_fontManager.reset();
-    if (m_pixelShaderManager) m_pixelShaderManager->Shutdown();
-    m_pixelShaderManager.reset();
-    if (m_vertexShaderManager) m_vertexShaderManager->Shutdown();
-    m_vertexShaderManager.reset();
-    if (m_textureManager) m_textureManager->Shutdown();
-    m_textureManager.reset();
 }
 
 void CEngine::Shutdown()
@@ -162,7 +79,9 @@ void CEngine::Shutdown()
             PopRenderTarget();
     }
     m_viewportStack.clear();
-    DestroyManagers();
+    if (m_owner) m_owner->DestroyManagers(this);
+    m_managers = SEngineManagers();
+    m_textures = nullptr;
     if (m_whiteTexture) HGL(glDeleteTextures(1, &m_whiteTexture));
     m_whiteTexture = 0;
     m_fixedUnits = 0;
@@ -186,11 +105,7 @@ void CEngine::SetQuality(int level)
     while (level > 0 && !IsQualitySupported(level))
         --level;
     const SQualityRow& row = GetQualityRow(level);
-    if (m_materialTypesManager)
-    {
-        m_materialTypesManager->SetRimSwitch(row.materialRim);
-        m_materialTypesManager->SetDistortionSwitch(row.materialDistortion);
-    }
+    if (m_owner) m_owner->ApplyQuality(row);
     m_bloomSwitch = row.postBloom;
     m_depthOfFieldSwitch = row.postDepthOfField;
     m_quality = level;
@@ -207,7 +122,7 @@ bool CEngine::Resize(uint32_t width, uint32_t height)
     m_viewport = whole;
     m_2DValid = false;
     if (m_fixedUnits) SendViewport();
-    // The post-process manager rebuilds its screen-sized buffers here once it exists.
+    if (m_owner) m_owner->Resize(width, height);
     return true;
 }
 
@@ -215,7 +130,7 @@ void CEngine::Update(float dt)
 {
     ++m_frameNumber;
     m_totalTime += dt;
-    if (m_lightManager) m_lightManager->Update(dt);
+    if (m_owner) m_owner->Update(dt);
     if (m_fpsWindowTime > 1.0f)
     {
         m_fps = float(m_fpsWindowFrames) / m_fpsWindowTime;
@@ -238,10 +153,7 @@ void CEngine::EndFrame()
 {
     HGL(glFinish());
     ReleaseBindings();
-    // Per-frame contents go back to empty for this buffer index.
-    if (m_renderQueue) m_renderQueue->Reset();
-    if (m_dbgLineRenderer) m_dbgLineRenderer->Reset(m_bufferIndex);
-    if (m_2DRenderer) m_2DRenderer->Reset(m_bufferIndex);
+    if (m_owner) m_owner->EndFrame(m_bufferIndex);
     ResetDynamicBuffers();
 }
 
@@ -270,23 +182,17 @@ void CEngine::SetAnamorphic(bool on)
 
 void CEngine::DrawStats()
 {
-    if (!m_dbgDraw) return;
-    if (m_showFPS)
-        DrawTextFormat(m_dbgDraw.get(), SVector3{10, 10, 0}, 1.0f, MakeColor(1, 1, 1, 1), true, "%.1f FPS", m_fps);
-    if (m_lightManager) m_lightManager->PrintLights();
-    if (m_renderQueue) m_renderQueue->PrintStats();
+    if (m_owner) m_owner->DrawStats(m_showFPS, m_fps);
+}
+
+void CEngine::Finish()
+{
+    HGL(glFinish());
 }
 
 CShaderProgram* CEngine::CreateShaderProgram(const char* vertexShader, const char* pixelShader)
 {
-    if (!m_hasShaders) return nullptr;
-    CShaderProgram* program = new (std::nothrow) CShaderProgram(this);
-    if (!program) return nullptr;
-    if (!program->Create(vertexShader, pixelShader))
-    {
-        program->Release();
-        return nullptr;
-    }
-    return program;
+    if (!m_hasShaders || !m_owner) return nullptr;
+    return m_owner->CreateShaderProgram(this, vertexShader, pixelShader);
 }
 } // namespace Engine

@@ -1,11 +1,15 @@
 #pragma once
 // Engine::CEngine: the one engine object of the process. It is the render
 // device (fixed-function GL with texture-environment combiners, client-side
-// vertex arrays, optional GLSL programs and framebuffer objects) and the owner
-// of the engine-wide managers.
+// vertex arrays, optional GLSL programs and framebuffer objects) and the door
+// to the engine-wide managers. The managers live above the device: the
+// manager owner at the top of the engine (engine/EngineManagers.h) creates
+// them during Init, fills the table the getters read, and drives them from
+// the device's frame calls; textures, programs and buffers are bound through
+// the small interfaces of DeviceObjects.h.
 //
 // Contract:
-// - The shell creates it once a GL context is current (Create, then Init with
+// - The shell creates it once a GL context is current (CreateEngine, then Init with
 //   the display settings), drives it every frame (Update, BeginFrame, the
 //   passes, EndFrame) and destroys it at exit. It must outlive every engine
 //   resource and node.
@@ -19,7 +23,9 @@
 // Main thread only.
 
 #include "engine/device/DeviceLight.h"
+#include "engine/device/DeviceObjects.h"
 #include "engine/device/EngineResourceManager.h"
+#include "engine/device/ManagerOwner.h"
 #include "engine/device/Math.h"
 #include "engine/device/RenderTypes.h"
 
@@ -32,12 +38,10 @@ class IFile;
 namespace Engine
 {
 class CTextureManager;
-class CTexture2D;
 class CVertexShader;
 class CPixelShader;
 class CShaderProgram;
 class CMaterialTypesManager;
-class IBuffer;
 class CVertexBuffer;
 class CInterleavedVertexBuffer;
 class CIndexBuffer;
@@ -80,6 +84,26 @@ struct SEngineConfig
     uint32_t capabilityMask = CAP_ALL;
 };
 
+// The managers the getters hand out, filled by the manager owner; all null
+// before Init and after Shutdown.
+struct SEngineManagers
+{
+    CTextureManager* textureManager = nullptr;
+    CVertexShaderManager* vertexShaderManager = nullptr;
+    CPixelShaderManager* pixelShaderManager = nullptr;
+    CMaterialTypesManager* materialTypesManager = nullptr;
+    CFontManager* fontManager = nullptr;
+    C2DRenderer* renderer2D = nullptr;
+    CDbgLineRenderer* dbgLineRenderer = nullptr;
+    CModelManager* modelManager = nullptr;
+    CAnimManager* animManager = nullptr;
+    CAnimGraphManager* animGraphManager = nullptr;
+    CFXManager* fxManager = nullptr;
+    CLightManager* lightManager = nullptr;
+    CRenderQueue* renderQueue = nullptr;
+    CDbgDraw* dbgDraw = nullptr;
+};
+
 // Where the quality level sends its four switches.
 struct SQualityRow
 {
@@ -96,13 +120,18 @@ class CEngine
     static constexpr int kLightSlots = 8;
     static constexpr int kNoQuality = 4;
 
-    CEngine();
+    // owner may be null: a bare device. An engine that is never initialised
+    // still parses buffers and models through its owner's factories (tools,
+    // fuzzers and tests use one without GL).
+    explicit CEngine(std::unique_ptr<IManagerOwner> owner = nullptr);
     ~CEngine();
     CEngine(const CEngine&) = delete;
     CEngine& operator=(const CEngine&) = delete;
 
-    // Process-wide instance.
-    static CEngine* Create();
+    // Process-wide instance; the owner (may be null: a bare device) is kept
+    // until Destroy. Code outside the engine calls CreateEngine
+    // (engine/EngineManagers.h), which passes the engine's own owner.
+    static CEngine* Create(std::unique_ptr<IManagerOwner> owner);
     static CEngine* Get() { return s_instance; }
     static void Destroy();
 
@@ -145,20 +174,24 @@ class CEngine
     void ResetDeviceState();
 
     // Managers.
-    CTextureManager* GetTextureManager() const { return m_textureManager.get(); }
-    CVertexShaderManager* GetVertexShaderManager() const { return m_vertexShaderManager.get(); }
-    CPixelShaderManager* GetPixelShaderManager() const { return m_pixelShaderManager.get(); }
-    CMaterialTypesManager* GetMaterialTypesManager() const { return m_materialTypesManager.get(); }
-    CFontManager* GetFontManager() const { return m_fontManager.get(); }
-    C2DRenderer* Get2DRenderer() const { return m_2DRenderer.get(); }
-    CDbgLineRenderer* GetDbgLineRenderer() const { return m_dbgLineRenderer.get(); }
-    CModelManager* GetModelManager() const { return m_modelManager.get(); }
-    CAnimManager* GetAnimManager() const { return m_animManager.get(); }
-    CAnimGraphManager* GetAnimGraphManager() const { return m_animGraphManager.get(); }
-    CRenderQueue* GetRenderQueue() const { return m_renderQueue.get(); }
-    CFXManager* GetFXManager() const { return m_fxManager.get(); }
-    CLightManager* GetLightManager() const { return m_lightManager.get(); }
-    CDbgDraw* GetDbgDraw() const { return m_dbgDraw.get(); }
+    CTextureManager* GetTextureManager() const { return m_managers.textureManager; }
+    CVertexShaderManager* GetVertexShaderManager() const { return m_managers.vertexShaderManager; }
+    CPixelShaderManager* GetPixelShaderManager() const { return m_managers.pixelShaderManager; }
+    CMaterialTypesManager* GetMaterialTypesManager() const { return m_managers.materialTypesManager; }
+    CFontManager* GetFontManager() const { return m_managers.fontManager; }
+    C2DRenderer* Get2DRenderer() const { return m_managers.renderer2D; }
+    CDbgLineRenderer* GetDbgLineRenderer() const { return m_managers.dbgLineRenderer; }
+    CModelManager* GetModelManager() const { return m_managers.modelManager; }
+    CAnimManager* GetAnimManager() const { return m_managers.animManager; }
+    CAnimGraphManager* GetAnimGraphManager() const { return m_managers.animGraphManager; }
+    CRenderQueue* GetRenderQueue() const { return m_managers.renderQueue; }
+    CFXManager* GetFXManager() const { return m_managers.fxManager; }
+    CLightManager* GetLightManager() const { return m_managers.lightManager; }
+    CDbgDraw* GetDbgDraw() const { return m_managers.dbgDraw; }
+    // For the manager owner: the table above, and who answers for texture
+    // handles the device binds (the texture manager).
+    void SetManagers(const SEngineManagers& managers) { m_managers = managers; }
+    void SetTextureBindings(ITextureBindings* textures) { m_textures = textures; }
 
     // Screen, viewports and targets.
     uint32_t GetScreenWidth() const { return m_screenWidth; }
@@ -255,8 +288,8 @@ class CEngine
 
     // Shaders.
     CShaderProgram* CreateShaderProgram(const char* vertexShader, const char* pixelShader);
-    void SetShaderProgram(CShaderProgram* program);
-    CShaderProgram* GetShaderProgram() const { return m_program; }
+    void SetShaderProgram(IDeviceProgram* program);
+    IDeviceProgram* GetShaderProgram() const { return m_program; }
     void SetUniformMatrix(const char* name, const SMatrix& matrix);
     void SetUniformColor(const char* name, const SColor& color);
     void SetUniformVector(const char* name, const SVector4& vector);
@@ -291,16 +324,23 @@ class CEngine
     CVertexBuffer* LoadVertexBuffer(IFile* file);
     CIndexBuffer* LoadIndexBuffer(IFile* file);
     CPrimitiveBuffer* LoadPrimitiveBuffer(IFile* file);
-    void DestroyBuffer(IBuffer* buffer);
+    void DestroyBuffer(IDeviceBuffer* buffer);
+    // For the factories: puts a new dynamic buffer on the list.
+    void AddDynamicBuffer(IDeviceBuffer* buffer);
     size_t GetDynamicBufferCount() const { return m_dynamicBuffers.size(); }
     int32_t GetBufferIndex() const { return m_bufferIndex; }
     // Binds one or two vertex buffers (the secondary may be null); each
     // binding holds a reference until replaced or until the end of the frame.
-    void SetVertexBuffers(IBuffer* primary, IBuffer* secondary);
-    IBuffer* GetPrimaryVertexBuffer() const { return m_primaryBuffer; }
-    IBuffer* GetSecondaryVertexBuffer() const { return m_secondaryBuffer; }
-    void DrawIndexed(CIndexBuffer* indexBuffer);
-    void DrawPrimitiveBuffer(CPrimitiveBuffer* buffer);
+    void SetVertexBuffers(IDeviceBuffer* primary, IDeviceBuffer* secondary);
+    IDeviceBuffer* GetPrimaryVertexBuffer() const { return m_primaryBuffer; }
+    IDeviceBuffer* GetSecondaryVertexBuffer() const { return m_secondaryBuffer; }
+    // Draws an index buffer's indices over the bound vertex buffers.
+    void DrawIndexed(IDeviceBuffer* indexBuffer);
+    // Draws the current block of a primitive buffer.
+    void DrawPrimitiveBuffer(IDeviceBuffer* buffer);
+    // Waits until GL has finished every command issued so far (a primitive
+    // buffer about to overwrite vertices GL may still read).
+    void Finish();
 
     // Statistics: nesting of viewport and render-target pushes.
     uint32_t GetViewportNesting() const { return m_viewportNesting; }
@@ -314,8 +354,6 @@ class CEngine
     };
 
     bool InitDevice(uint32_t width, uint32_t height, uint32_t capabilityMask);
-    bool CreateManagers(const SEngineConfig& config);
-    void DestroyManagers();
     void ReleaseBindings();
     void ReleaseTextureBinding(uint32_t unit);
     void SelectUnit(uint32_t unit);
@@ -380,7 +418,7 @@ class CEngine
     bool m_fogEnabled = true;
     std::vector<SViewport> m_viewportStack;
     SColor m_fresnelColor = MakeColor(0, 0, 0, 1);
-    CShaderProgram* m_program = nullptr;
+    IDeviceProgram* m_program = nullptr;
     bool m_hasMultitexture = false, m_hasShaders = false, m_hasRenderTargets = false;
     uint32_t m_frameNumber = 0;
     uint32_t m_viewportNesting = 0, m_renderTargetNesting = 0;
@@ -399,25 +437,14 @@ class CEngine
     std::vector<SRenderTargetEntry> m_renderTargetStack;
     int32_t m_renderTarget = -1;
     SViewport m_renderTargetViewport;
-    std::vector<IBuffer*> m_dynamicBuffers;
-    IBuffer* m_primaryBuffer = nullptr;
-    IBuffer* m_secondaryBuffer = nullptr;
+    std::vector<IDeviceBuffer*> m_dynamicBuffers;
+    IDeviceBuffer* m_primaryBuffer = nullptr;
+    IDeviceBuffer* m_secondaryBuffer = nullptr;
     bool m_buffersChanged = true;
 
-    std::unique_ptr<CTextureManager> m_textureManager;
-    std::unique_ptr<CVertexShaderManager> m_vertexShaderManager;
-    std::unique_ptr<CPixelShaderManager> m_pixelShaderManager;
-    std::unique_ptr<CMaterialTypesManager> m_materialTypesManager;
-    std::unique_ptr<CFontManager> m_fontManager;
-    std::unique_ptr<C2DRenderer> m_2DRenderer;
-    std::unique_ptr<CDbgLineRenderer> m_dbgLineRenderer;
-    std::unique_ptr<CModelManager> m_modelManager;
-    std::unique_ptr<CAnimManager> m_animManager;
-    std::unique_ptr<CAnimGraphManager> m_animGraphManager;
-    std::unique_ptr<CFXManager> m_fxManager;
-    std::unique_ptr<CLightManager> m_lightManager;
-    std::unique_ptr<CRenderQueue> m_renderQueue;
-    std::unique_ptr<CDbgDraw> m_dbgDraw;
+    std::unique_ptr<IManagerOwner> m_owner;
+    SEngineManagers m_managers;
+    ITextureBindings* m_textures = nullptr;
 
     // GL-side bookkeeping the cache needs beyond the engine's own values.
     uint32_t m_fixedUnits = 0;   // texture units the fixed-function pipe has (at most 8)

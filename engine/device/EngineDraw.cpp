@@ -4,7 +4,6 @@
 
 #include "engine/device/GLCalls.h"
 #include "engine/device/GLMapping.h"
-#include "engine/materials/State.h"
 
 #include <algorithm>
 
@@ -140,21 +139,50 @@ void CEngine::DrawQuad(uint32_t format, const float* positions, const float* uv0
     DrawVertices(PRIM_QUADS, vertices, 4);
 }
 
+namespace
+{
+// Screen quads draw unlit, without fog and with their own depth state; the
+// previous values come back afterwards, in reverse order.
+class CScreenQuadStates
+{
+  public:
+    CScreenQuadStates(CEngine* engine, bool depthTest, bool depthWrite, uint32_t depthFunction) : m_engine(engine)
+    {
+        m_lighting = engine->GetLighting();
+        m_fog = engine->GetFogEnabled();
+        engine->SetLighting(false);
+        engine->SetFogEnabled(false);
+        m_depthTest = engine->GetDepthTest();
+        m_depthWrite = engine->GetDepthWrite();
+        m_depthFunction = engine->GetDepthFunction();
+        engine->SetDepth(depthTest, depthWrite, depthFunction);
+    }
+    ~CScreenQuadStates()
+    {
+        m_engine->SetDepth(m_depthTest, m_depthWrite, m_depthFunction);
+        m_engine->SetLighting(m_lighting);
+        m_engine->SetFogEnabled(m_fog);
+    }
+    CScreenQuadStates(const CScreenQuadStates&) = delete;
+    CScreenQuadStates& operator=(const CScreenQuadStates&) = delete;
+
+  private:
+    CEngine* m_engine;
+    bool m_lighting, m_fog, m_depthTest, m_depthWrite;
+    uint32_t m_depthFunction;
+};
+} // namespace
+
 void CEngine::DrawScreenQuadColor(const SVector3& topLeft, const SVector3& bottomRight, const SColor& color)
 {
     SetWorld(SMatrix::Identity());
     SetView(SMatrix::Identity());
     SetProjection(Get2DProjectionReal(), 1, 0.0f, 0.0f);
-    CLightFogState lightFog(this, false, false);
-    lightFog.Apply();
     // Depth test and write on with "always": the quad also resets depth to the far value.
-    CZState depth(this, true, true, DEPTH_ALWAYS);
-    depth.Apply();
+    CScreenQuadStates states(this, true, true, DEPTH_ALWAYS);
     float positions[12];
     QuadCorners(topLeft, bottomRight, 0.99999f, positions);
     DrawQuad(VF_POSITION | VF_COLOR, positions, nullptr, nullptr, color);
-    depth.Restore();
-    lightFog.Restore();
 }
 
 void CEngine::DrawScreenQuadTextured(const SVector3& topLeft, const SVector3& bottomRight,
@@ -164,16 +192,11 @@ void CEngine::DrawScreenQuadTextured(const SVector3& topLeft, const SVector3& bo
     SetWorld(SMatrix::Identity());
     SetView(SMatrix::Identity());
     SetProjection(Get2DProjectionReal(), 1, 0.0f, 10.0f);
-    CLightFogState lightFog(this, false, false);
-    lightFog.Apply();
-    CZState depth(this, false, false, DEPTH_ALWAYS);
-    depth.Apply();
+    CScreenQuadStates states(this, false, false, DEPTH_ALWAYS);
     float positions[12], uv[8];
     QuadCorners(topLeft, bottomRight, 0.0f, positions);
     QuadUVs(uvTopLeft, uvBottomRight, flipV, uv);
     DrawQuad(VF_POSITION | VF_COLOR | VF_TEXCOORD0, positions, uv, nullptr, color);
-    depth.Restore();
-    lightFog.Restore();
 }
 
 void CEngine::DrawScreenQuadTextured2(const SVector3& topLeft, const SVector3& bottomRight,
@@ -184,16 +207,11 @@ void CEngine::DrawScreenQuadTextured2(const SVector3& topLeft, const SVector3& b
     SetWorld(SMatrix::Identity());
     SetView(SMatrix::Identity());
     SetProjection(Get2DProjectionReal(), 1, 0.0f, 10.0f);
-    CLightFogState lightFog(this, false, false);
-    lightFog.Apply();
-    CZState depth(this, false, false, DEPTH_ALWAYS);
-    depth.Apply();
+    CScreenQuadStates states(this, false, false, DEPTH_ALWAYS);
     float positions[12], uv0[8], uv1[8];
     QuadCorners(topLeft, bottomRight, 0.0f, positions);
     QuadUVs(uv0TopLeft, uv0BottomRight, flipV0, uv0);
     QuadUVs(uv1TopLeft, uv1BottomRight, flipV1, uv1);
     DrawQuad(VF_POSITION | VF_COLOR | VF_TEXCOORD0 | VF_TEXCOORD1, positions, uv0, uv1, color);
-    depth.Restore();
-    lightFog.Restore();
 }
 } // namespace Engine

@@ -3,23 +3,22 @@
 #include "engine/device/Engine.h"
 
 #include "engine/device/GLCalls.h"
-#include "engine/shaders/ShaderProgram.h"
 
 namespace Engine
 {
-void CEngine::SetShaderProgram(CShaderProgram* program)
+void CEngine::SetShaderProgram(IDeviceProgram* program)
 {
     if (program == m_program) return;
-    if (program) program->AddRef();
-    CShaderProgram* previous = m_program;
+    if (program) program->AcquireRef();
+    IDeviceProgram* previous = m_program;
     m_program = program;
     if (m_hasShaders) HGL(glUseProgram(program ? program->GetProgramObject() : 0));
-    if (previous) previous->Release();
+    if (previous) previous->ReleaseRef();
 }
 
 namespace
 {
-GLint FindUniform(const CShaderProgram* program, const char* name)
+GLint FindUniform(const IDeviceProgram* program, const char* name)
 {
     if (!program || !name || !program->GetProgramObject()) return -1;
     return HGL(glGetUniformLocation(program->GetProgramObject(), name));

@@ -6,7 +6,6 @@
 
 #include "engine/device/GLCalls.h"
 #include "engine/device/GLMapping.h"
-#include "engine/textures/TextureManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,18 +451,18 @@ void CEngine::SendTextureStage(uint32_t unit, const STextureStageOp& op)
 void CEngine::SetTexture(uint32_t unit, int32_t texture, bool useSecondImage)
 {
     if (unit >= kTextureUnits || texture == m_boundTextures[unit]) return;
-    CTexture2D* object = m_textureManager ? m_textureManager->Get(texture) : nullptr;
-    if (!object)
+    STextureBinding object;
+    if (!m_textures || !m_textures->DescribeTexture(texture, object))
     {
         ReleaseTextureBinding(unit);
         return;
     }
-    if (m_boundTextures[unit] != -1) m_textureManager->Release(m_boundTextures[unit]);
-    m_textureManager->AddRef(texture);
+    if (m_boundTextures[unit] != -1) m_textures->ReleaseTexture(m_boundTextures[unit]);
+    m_textures->AcquireTexture(texture);
     m_boundTextures[unit] = texture;
     if (unit >= m_fixedUnits && !m_hasShaders) return;
     SelectUnit(unit);
-    GLuint name = useSecondImage ? object->GetSecondImage() : object->GetGLTexture();
+    GLuint name = useSecondImage ? object.secondImage : object.glTexture;
     HGL(glBindTexture(GL_TEXTURE_2D, name ? name : m_whiteTexture));
 }
 
@@ -475,7 +474,7 @@ void CEngine::ReleaseTextureBinding(uint32_t unit)
     // Rebind white first: the release may delete the GL texture.
     SelectUnit(unit);
     HGL(glBindTexture(GL_TEXTURE_2D, m_whiteTexture));
-    if (m_textureManager) m_textureManager->Release(handle);
+    if (m_textures) m_textures->ReleaseTexture(handle);
 }
 
 void CEngine::AddLight(IDeviceLight* light)

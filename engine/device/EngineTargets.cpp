@@ -4,15 +4,13 @@
 
 #include "engine/device/FrameCapture.h"
 #include "engine/device/GLCalls.h"
-#include "engine/textures/PixelFormat.h"
-#include "engine/textures/TextureManager.h"
 
 namespace Engine
 {
 uint32_t CEngine::GetTargetHeight() const
 {
-    const CTexture2D* target = m_textureManager ? m_textureManager->Get(m_renderTarget) : nullptr;
-    return target ? target->GetHeight() : m_screenHeight;
+    STextureBinding target;
+    return m_textures && m_textures->DescribeTexture(m_renderTarget, target) ? target.height : m_screenHeight;
 }
 
 void CEngine::SendViewport()
@@ -57,23 +55,24 @@ void CEngine::PopViewport()
 
 void CEngine::BindFramebuffer(int32_t texture)
 {
-    const CTexture2D* target = m_textureManager ? m_textureManager->Get(texture) : nullptr;
-    HGL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, target ? target->GetFramebuffer() : 0));
+    STextureBinding target;
+    bool known = m_textures && m_textures->DescribeTexture(texture, target);
+    HGL(glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, known ? target.framebuffer : 0));
 }
 
 bool CEngine::PushRenderTarget(int32_t texture, bool clear)
 {
-    CTexture2D* target = m_textureManager ? m_textureManager->Get(texture) : nullptr;
+    STextureBinding target;
     // Only textures with a framebuffer can be drawn into.
-    if (!target || !target->GetFramebuffer()) return false;
+    if (!m_textures || !m_textures->DescribeTexture(texture, target) || !target.framebuffer) return false;
     m_renderTargetStack.push_back({m_renderTarget, m_viewport});
     ++m_renderTargetNesting;
     m_renderTarget = texture;
-    m_textureManager->AddRef(texture);
+    m_textures->AcquireTexture(texture);
     BindFramebuffer(texture);
     m_renderTargetViewport = SViewport();
-    m_renderTargetViewport.width = int32_t(target->GetWidth());
-    m_renderTargetViewport.height = int32_t(target->GetHeight());
+    m_renderTargetViewport.width = int32_t(target.width);
+    m_renderTargetViewport.height = int32_t(target.height);
     m_renderTargetViewport.minZ = m_viewport.minZ;
     m_renderTargetViewport.maxZ = m_viewport.maxZ;
     m_viewport = m_renderTargetViewport;
@@ -99,7 +98,7 @@ void CEngine::PopRenderTarget()
     BindFramebuffer(entry.texture);
     int32_t left = m_renderTarget;
     m_renderTarget = entry.texture;
-    if (m_textureManager && left != -1) m_textureManager->Release(left);
+    if (m_textures && left != -1) m_textures->ReleaseTexture(left);
     m_viewport = entry.viewport;
     m_2DValid = false;
     SendViewport();
@@ -108,14 +107,16 @@ void CEngine::PopRenderTarget()
 void CEngine::CopyBackBufferToTexture(int32_t texture, int32_t x, int32_t y, int32_t width, int32_t height,
                                       bool clearAfter)
 {
-    CTexture2D* object = m_textureManager ? m_textureManager->Get(texture) : nullptr;
-    if (!object || !object->GetGLTexture() || width <= 0 || height <= 0) return;
+    STextureBinding object;
+    if (!m_textures || !m_textures->DescribeTexture(texture, object) || !object.glTexture || width <= 0 ||
+        height <= 0)
+        return;
     SetTexture(0, texture);
     SelectUnit(0);
     if (m_renderTarget == -1) HGL(glReadBuffer(GL_BACK));
     int32_t glY = int32_t(m_screenHeight) - y - height;
     HGL(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, glY, width, height));
-    object->SetFlags(object->GetFlags() | TEXTURE_FLAG_CONTENTS_VALID);
+    m_textures->MarkTextureContentsValid(texture);
     if (clearAfter)
     {
         HGL(glEnable(GL_SCISSOR_TEST));
@@ -131,11 +132,13 @@ void CEngine::CopyBackBufferToTexture(int32_t texture, int32_t x, int32_t y, int
 void CEngine::CopyBackBufferToSecondTexture(int32_t texture, int32_t x, int32_t y, int32_t width,
                                             int32_t height, bool clearAfter)
 {
-    CTexture2D* object = m_textureManager ? m_textureManager->Get(texture) : nullptr;
-    if (!object || !object->HasSecondImage() || width <= 0 || height <= 0) return;
+    STextureBinding object;
+    if (!m_textures || !m_textures->DescribeTexture(texture, object) || !object.secondImage || width <= 0 ||
+        height <= 0)
+        return;
     ReleaseTextureBinding(0);
     SelectUnit(0);
-    HGL(glBindTexture(GL_TEXTURE_2D, object->GetSecondImage()));
+    HGL(glBindTexture(GL_TEXTURE_2D, object.secondImage));
     if (m_renderTarget == -1) HGL(glReadBuffer(GL_BACK));
     int32_t glY = int32_t(m_screenHeight) - y - height;
     HGL(glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, glY, width, height));

@@ -4,7 +4,7 @@
 // font.
 
 #include "engine/device/EngineManaged.h"
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 
 #include <cstdint>
 

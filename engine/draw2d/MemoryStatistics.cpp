@@ -1,7 +1,7 @@
 #include "engine/draw2d/MemoryStatistics.h"
 
 #include "core/memory/MemoryManager.h"
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 
 namespace Engine
 {

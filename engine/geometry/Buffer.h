@@ -8,6 +8,7 @@
 // body it was loaded from, used in place. Sizes of own allocations are
 // rounded up to 32 bytes and start zeroed.
 
+#include "engine/device/DeviceObjects.h"
 #include "engine/geometry/EngineResource.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@ class IAllocator;
 
 namespace Engine
 {
-class IBuffer : public IEngineResource
+class IBuffer : public IEngineResource, public IDeviceBuffer
 {
   public:
     static constexpr int kBufferIndexCount = 2;
@@ -30,7 +31,14 @@ class IBuffer : public IEngineResource
     // primitive blocks' 4-byte header; 0 for vertex buffers).
     virtual uint32_t GetHeaderSize() const = 0;
     // Forgets what was written for a buffer index (primitive buffers only).
-    virtual void ResetWriteState(int32_t bufferIndex);
+    void ResetWriteState(int32_t bufferIndex) override;
+    // The device's view: each kind overrides what it holds.
+    void AcquireRef() override { AddRef(); }
+    void ReleaseRef() override { Release(); }
+    bool GetVertexArray(uint32_t, int32_t, SVertexArray&) const override { return false; }
+    uint32_t GetVertexArrayCount() const override { return 0; }
+    bool GetIndexArray(int32_t, SIndexArray&) const override { return false; }
+    bool GetPrimitiveBlock(int32_t, SPrimitiveBlock&) const override { return false; }
     // Allocates size bytes (rounded up to 32; twice when dynamic), zeroed.
     virtual bool Allocate(uint32_t size);
 

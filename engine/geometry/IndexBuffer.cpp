@@ -90,4 +90,10 @@ bool CIndexBuffer::IndicesBelow(uint32_t vertexCount, int32_t bufferIndex) const
     }
     return true;
 }
+
+bool CIndexBuffer::GetIndexArray(int32_t bufferIndex, SIndexArray& out) const
+{
+    out = SIndexArray{GetIndices(bufferIndex), m_indexCount, m_indexFormat, m_primitive};
+    return true;
+}
 } // namespace Engine

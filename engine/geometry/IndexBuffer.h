@@ -39,6 +39,7 @@ class CIndexBuffer : public IBuffer
     uint32_t GetIndexCount() const { return m_indexCount; }
     // The first index of a buffer index's data (past the header).
     uint8_t* GetIndices(int32_t bufferIndex) const;
+    bool GetIndexArray(int32_t bufferIndex, SIndexArray& out) const override;
     uint32_t GetIndex(uint32_t i, int32_t bufferIndex = 0) const;
     // True when every index is below vertexCount.
     bool IndicesBelow(uint32_t vertexCount, int32_t bufferIndex = 0) const;

@@ -43,4 +43,39 @@ bool CInterleavedVertexBuffer::ParseBody()
     m_stride = stride;
     return true;
 }
+
+namespace
+{
+int32_t AttributeOffset(const SVertexLayout& layout, uint32_t flag)
+{
+    switch (flag)
+    {
+    case VF_POSITION:
+        return layout.position;
+    case VF_NORMAL:
+        return layout.normal;
+    case VF_COLOR:
+        return layout.color;
+    case VF_TEXCOORD0:
+        return layout.texCoord[0];
+    case VF_TEXCOORD1:
+        return layout.texCoord[1];
+    case VF_TEXCOORD2:
+        return layout.texCoord[2];
+    case VF_TEXCOORD3:
+        return layout.texCoord[3];
+    default:
+        return -1;
+    }
+}
+} // namespace
+
+bool CInterleavedVertexBuffer::GetVertexArray(uint32_t flag, int32_t bufferIndex, SVertexArray& out) const
+{
+    const uint8_t* data = GetData(bufferIndex);
+    int32_t offset = AttributeOffset(GetVertexLayout(m_format), flag);
+    if (!data || offset < 0) return false;
+    out = SVertexArray{data + offset, int32_t(m_stride), m_vertexCount};
+    return true;
+}
 } // namespace Engine

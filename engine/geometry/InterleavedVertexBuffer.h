@@ -30,6 +30,8 @@ class CInterleavedVertexBuffer : public IBuffer
     uint32_t GetFormat() const { return m_format; }
     uint32_t GetVertexCount() const { return m_vertexCount; }
     uint32_t GetStride() const { return m_stride; }
+    bool GetVertexArray(uint32_t flag, int32_t bufferIndex, SVertexArray& out) const override;
+    uint32_t GetVertexArrayCount() const override { return m_vertexCount; }
 
   private:
     uint32_t m_format = 0;

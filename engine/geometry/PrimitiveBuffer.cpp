@@ -1,7 +1,6 @@
 #include "engine/geometry/PrimitiveBuffer.h"
 
 #include "engine/device/Engine.h"
-#include "engine/device/GLCalls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,7 +110,7 @@ uint32_t CPrimitiveBuffer::BeginBlock(uint32_t count, uint32_t granularity, uint
     if (freeSpace < uint64_t(granularity) * m_bytesPerPrimitive)
     {
         // GL may still read earlier blocks: wait for it before overwriting.
-        HGL(glFinish());
+        if (m_engine) m_engine->Finish();
         ResetWriteState(index);
         freeSpace = GetDataSize();
         ++m_wrapCount;
@@ -170,5 +169,11 @@ uint32_t CPrimitiveBuffer::GetBlockVertexCount(int32_t bufferIndex) const
 {
     const SWriteState& state = GetWriteState(bufferIndex);
     return state.block ? state.vertexCount : 0;
+}
+
+bool CPrimitiveBuffer::GetPrimitiveBlock(int32_t bufferIndex, SPrimitiveBlock& out) const
+{
+    out = SPrimitiveBlock{GetBlockVertices(bufferIndex), GetBlockVertexCount(bufferIndex), m_format, m_primitive};
+    return true;
 }
 } // namespace Engine

@@ -9,7 +9,7 @@
 // block; DrawBlock draws it. Blocks are appended within a frame; the engine
 // resets dynamic buffers at the end of every frame. When the free space
 // cannot take one granule the writer waits for GL to finish with the data
-// (glFinish) and starts again at offset 0.
+// (CEngine::Finish) and starts again at offset 0.
 //
 // Body of a record (type 7): u32 vertex format; u32 primitive code; u32 data
 // size; the data, a sequence of blocks of that primitive inside the body.
@@ -67,6 +67,7 @@ class CPrimitiveBuffer : public IBuffer
     // Vertices of the current block (null when there is none).
     const uint8_t* GetBlockVertices(int32_t bufferIndex) const;
     uint32_t GetBlockVertexCount(int32_t bufferIndex) const;
+    bool GetPrimitiveBlock(int32_t bufferIndex, SPrimitiveBlock& out) const override;
     // How often a full buffer made the writer wait for GL and start over.
     uint32_t GetWrapCount() const { return m_wrapCount; }
 

@@ -89,4 +89,12 @@ uint8_t* CVertexBuffer::GetStreamData(uint32_t flag, int32_t bufferIndex) const
     uint8_t* data = GetData(bufferIndex);
     return stream && data ? data + stream->offset : nullptr;
 }
+
+bool CVertexBuffer::GetVertexArray(uint32_t flag, int32_t bufferIndex, SVertexArray& out) const
+{
+    const uint8_t* data = GetStreamData(flag, bufferIndex);
+    if (!data) return false;
+    out = SVertexArray{data, int32_t(GetAttributeSize(flag)), m_vertexCount};
+    return true;
+}
 } // namespace Engine

@@ -55,6 +55,8 @@ class CVertexBuffer : public IBuffer
     const SVertexStream* GetStream(uint32_t flag) const;
     // Where the stream of an attribute starts in a buffer index's data.
     uint8_t* GetStreamData(uint32_t flag, int32_t bufferIndex) const;
+    bool GetVertexArray(uint32_t flag, int32_t bufferIndex, SVertexArray& out) const override;
+    uint32_t GetVertexArrayCount() const override { return m_vertexCount; }
     bool OwnsStreamTable() const { return m_ownsStreams; }
 
   private:

@@ -1,6 +1,7 @@
 // Model instances in the render queue: submission, the skinning level of
 // detail, skinning and the drawing protocol.
 
+#include "engine/geometry/IndexBuffer.h"
 #include "engine/geometry/InterleavedVertexBuffer.h"
 #include "engine/geometry/VertexBuffer.h"
 #include "engine/device/Engine.h"

@@ -2,11 +2,12 @@
 
 #include "engine/device/Engine.h"
 #include "engine/draw2d/DbgDraw.h"
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/renderqueue/Renderable.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LightManager.h"
+#include "engine/shaders/ShaderProgram.h"
 
 #include <algorithm>
 #include <cmath>

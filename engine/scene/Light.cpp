@@ -1,6 +1,6 @@
 #include "engine/scene/Light.h"
 
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 #include "engine/scene/LightManager.h"
 
 #include <algorithm>

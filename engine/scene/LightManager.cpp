@@ -1,6 +1,6 @@
 #include "engine/scene/LightManager.h"
 
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 
 #include <algorithm>
 #include <new>

@@ -38,8 +38,8 @@ bool CShaderProgram::Create(const char* vertexShader, const char* pixelShader)
     m_linked = Link();
     if (m_linked)
     {
-        CShaderProgram* previous = m_engine->GetShaderProgram();
-        if (previous) previous->AddRef(); // survives the switch below
+        IDeviceProgram* previous = m_engine->GetShaderProgram();
+        if (previous) previous->AcquireRef(); // survives the switch below
         m_engine->SetShaderProgram(this);
         char name[8] = "tex0";
         for (int unit = 0; unit < 8; ++unit)
@@ -48,7 +48,7 @@ bool CShaderProgram::Create(const char* vertexShader, const char* pixelShader)
             m_engine->SetUniformInt(name, unit);
         }
         m_engine->SetShaderProgram(previous);
-        if (previous) previous->Release();
+        if (previous) previous->ReleaseRef();
     }
     return m_linked;
 }

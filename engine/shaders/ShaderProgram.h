@@ -6,13 +6,14 @@
 // A linked program has its samplers tex0 .. tex7 set to units 0 .. 7 once.
 
 #include "core/refcount/RefCounted.h"
+#include "engine/device/DeviceObjects.h"
 #include "engine/device/EngineManaged.h"
 
 #include <cstdint>
 
 namespace Engine
 {
-class CShaderProgram : public IRefCounted, public IEngineManaged
+class CShaderProgram : public IRefCounted, public IEngineManaged, public IDeviceProgram
 {
   public:
     explicit CShaderProgram(CEngine* engine) : IEngineManaged(engine) {}
@@ -23,7 +24,9 @@ class CShaderProgram : public IRefCounted, public IEngineManaged
     void Destroy();
 
     bool IsLinked() const { return m_linked; }
-    uint32_t GetProgramObject() const { return m_program; }
+    uint32_t GetProgramObject() const override { return m_program; }
+    void AcquireRef() override { AddRef(); }
+    void ReleaseRef() override { Release(); }
     int32_t GetVertexShader() const { return m_vertexShader; }
     int32_t GetPixelShader() const { return m_pixelShader; }
 

@@ -1,5 +1,7 @@
 #include "engine/textures/TextureManager.h"
 
+#include "engine/textures/PixelFormat.h"
+
 namespace Engine
 {
 CTexture2D* CTextureManager::CreateResource(int32_t handle)
@@ -71,5 +73,21 @@ void CTextureManager::SetTextureWrap(int32_t handle, uint32_t wrap)
 void CTextureManager::SetTextureFilter(int32_t handle, uint32_t minFilter, uint32_t magFilter)
 {
     if (CTexture2D* texture = Get(handle)) texture->ApplyFilter(minFilter, magFilter);
+}
+bool CTextureManager::DescribeTexture(int32_t handle, STextureBinding& out) const
+{
+    const CTexture2D* texture = Get(handle);
+    if (!texture) return false;
+    out.glTexture = texture->GetGLTexture();
+    out.secondImage = texture->GetSecondImage();
+    out.framebuffer = texture->GetFramebuffer();
+    out.width = texture->GetWidth();
+    out.height = texture->GetHeight();
+    return true;
+}
+
+void CTextureManager::MarkTextureContentsValid(int32_t handle)
+{
+    if (CTexture2D* texture = Get(handle)) texture->SetFlags(texture->GetFlags() | TEXTURE_FLAG_CONTENTS_VALID);
 }
 } // namespace Engine

@@ -5,6 +5,7 @@
 // file. Every creation under a name that is already registered only adds a
 // reference to the existing texture (its size and format are not checked).
 
+#include "engine/device/DeviceObjects.h"
 #include "engine/device/EngineResourceManager.h"
 #include "engine/textures/Texture2D.h"
 
@@ -15,7 +16,7 @@ class IFile;
 
 namespace Engine
 {
-class CTextureManager : public CEngineResourceManager<CTexture2D, 1>
+class CTextureManager : public CEngineResourceManager<CTexture2D, 1>, public ITextureBindings
 {
   public:
     explicit CTextureManager(CEngine* engine) : CEngineResourceManager(engine) {}
@@ -33,6 +34,12 @@ class CTextureManager : public CEngineResourceManager<CTexture2D, 1>
     void SetTextureFilter(int32_t handle, uint32_t minFilter, uint32_t magFilter);
 
     CTexture2D* CreateResource(int32_t handle) override;
+
+    // What the device binds (it holds a reference per binding).
+    bool DescribeTexture(int32_t handle, STextureBinding& out) const override;
+    void AcquireTexture(int32_t handle) override { AddRef(handle); }
+    void ReleaseTexture(int32_t handle) override { Release(handle); }
+    void MarkTextureContentsValid(int32_t handle) override;
 
   private:
     int32_t AcquireWith(std::string_view name, const CTexture2D::SCreateRequest& request);

@@ -1,6 +1,7 @@
 #include "tests/engine/EngineTestSupport.h"
 
 #include "core/filesystem/FileSystem.h"
+#include "engine/EngineManagers.h"
 #include "tools/assetlib/TexWriter.h"
 
 
@@ -45,7 +46,7 @@ bool CEngineTestEnv::Start(const SEngineTestOptions& options, std::string* error
 bool CEngineTestEnv::StartEngine(const SEngineTestOptions& options)
 {
     StopEngine();
-    m_engine = Engine::CEngine::Create();
+    m_engine = Engine::CreateEngine();
     Engine::SEngineConfig config;
     config.width = options.width;
     config.height = options.height;

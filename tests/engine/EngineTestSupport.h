@@ -89,7 +89,7 @@ struct SDeviceSnapshot
     uint32_t blendSource, blendDestination, depthFunction, cull;
     bool depthTest, depthWrite, alphaTest, specular, lighting, fog;
     uint8_t alphaReference;
-    const void* program;
+    const Engine::IDeviceProgram* program;
 };
 SDeviceSnapshot Snapshot(const Engine::CEngine& engine);
 // Empty when equal, else the first difference in words.

@@ -11,7 +11,7 @@
 #include "engine/draw2d/Font.h"
 #include "engine/scene/Camera.h"
 #include "engine/renderqueue/RenderQueue.h"
-#include "engine/scene/FXManager.h"
+#include "engine/fx/FXManager.h"
 #include "engine/textures/TextureManager.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/GoldenImage.h"

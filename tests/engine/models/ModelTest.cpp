@@ -202,7 +202,7 @@ TEST(ModelTest, WriterValidationNamesTheProblem)
 
 TEST(ModelTest, ManagerCreatesNothingForAnUnknownModel)
 {
-    CEngine engine;
+    CEngine engine(std::make_unique<CEngineManagers>());
     CModelManager manager(&engine);
     ASSERT_TRUE(manager.Init());
     EXPECT_EQ(manager.CreateInstance("Models/DoesNotExist.mdl"), nullptr);

@@ -2,7 +2,7 @@
 // Models built in memory for the model tests: the assetlib test model and
 // helpers to load it without a file system or GL context.
 
-#include "engine/device/Engine.h"
+#include "engine/EngineManagers.h"
 #include "engine/models/MemoryFile.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelInstance.h"
@@ -49,7 +49,7 @@ class CModelTestBase : public ::testing::Test
         return instance;
     }
 
-    Engine::CEngine m_engine;
+    Engine::CEngine m_engine{std::make_unique<Engine::CEngineManagers>()};
     Engine::CModelManager m_manager{&m_engine};
 };
 

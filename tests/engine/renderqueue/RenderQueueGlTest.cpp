@@ -7,6 +7,7 @@
 #include "engine/device/GLCalls.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/renderqueue/RenderQueue.h"
+#include "engine/shaders/ShaderProgram.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LightManager.h"
 #include "engine/textures/TextureManager.h"
@@ -57,7 +58,7 @@ struct SSeen
     bool depthWrite = false, alphaTest = false;
     uint32_t lights = 99;
     uint32_t materialType = 99;
-    const void* program = nullptr;
+    const Engine::IDeviceProgram* program = nullptr;
     int32_t texture0 = -2;
 };
 

@@ -3,7 +3,7 @@
 // preparation, shadow casters, Reset and the statistics print.
 
 #include "engine/renderqueue/RenderQueue.h"
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 #include "engine/scene/LightManager.h"
 #include "tests/engine/renderqueue/FakeRenderable.h"
 

@@ -2,8 +2,8 @@
 // combined directional colour, lifetime and the debug print.
 
 #include "engine/scene/LightManager.h"
-#include "engine/draw2d/IDbgDraw.h"
-#include "engine/scene/Noise1D.h"
+#include "engine/scene/IDbgDraw.h"
+#include "engine/fx/Noise1D.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // width across the camera axis, noise-driven but repeatable bends; bounds.
 
 #include "engine/scene/Camera.h"
-#include "engine/scene/FXManager.h"
+#include "engine/fx/FXManager.h"
 
 #include <gtest/gtest.h>
 

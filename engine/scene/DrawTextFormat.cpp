@@ -1,4 +1,4 @@
-#include "engine/draw2d/IDbgDraw.h"
+#include "engine/scene/IDbgDraw.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/scene/FXManager.h"
+#include "engine/fx/FXManager.h"
 
 #include "engine/geometry/PrimitiveBuffer.h"
 #include "engine/device/Engine.h"

@@ -1,4 +1,4 @@
-#include "engine/scene/Noise1D.h"
+#include "engine/fx/Noise1D.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // (position, colour, set 0; quads; 128 KB) their strips are drawn through.
 
 #include "engine/device/EngineManaged.h"
-#include "engine/scene/ElectricRay.h"
+#include "engine/fx/ElectricRay.h"
 
 #include <cstdint>
 #include <vector>
