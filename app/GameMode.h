@@ -14,19 +14,9 @@
 //   frame loop and rebuilds window and application with fresh settings. A
 //   mode wanting both gets the restart.
 
-#include <cstdint>
-#include <string_view>
+#include "app/settings/GameModeType.h"
 
-// Type ids of the modes: what SetNextGameMode takes and GetType returns.
-enum EGameModeType : int32_t
-{
-    GAMEMODE_NONE = 0,
-    GAMEMODE_LOGO = 1,
-    GAMEMODE_MENU = 2,
-    GAMEMODE_GAME = 3,
-    GAMEMODE_TEST = 4,
-    GAMEMODE_SPLASH = 5
-};
+#include <cstdint>
 
 class IGameMode
 {
@@ -49,9 +39,3 @@ class IGameMode
   protected:
     bool m_active = false;
 };
-
-// The id of a DEFAULT_GAME_MODE name: exact, case-sensitive match of "LOGO",
-// "MENU", "GAME", "TEST", "SPLASH"; "NONE" and every other name give the menu.
-int32_t GetGameModeId(std::string_view name);
-// The name of a type id ("NONE" for ids outside 0..5).
-const char* GetGameModeName(int32_t id);

@@ -72,6 +72,35 @@ void StopCore()
     ISteam::Destroy();
 }
 
+// Opens the window the display settings describe and writes back what it
+// obtained: the size and fullscreen flag into the settings, the video mode and
+// display flags for the settings writer.
+bool OpenWindow(CWindow& window, SSystemSettings& settings, bool exactSize, const SWindowCallbacks& callbacks,
+                std::string* error)
+{
+    SWindowRequest request;
+    request.width = settings.width;
+    request.height = settings.height;
+    request.fsaa = settings.fsaa;
+    request.fullscreen = settings.fullscreen;
+    request.vsync = settings.vsync;
+    request.exactSize = exactSize;
+    SWindowResult result;
+    if (!window.Open(request, callbacks, &result, error)) return false;
+
+    settings.width = result.width;
+    settings.height = result.height;
+    settings.fullscreen = result.fullscreen;
+    SWindowGlobals& globals = GetWindowGlobals();
+    globals.modeIndex = result.modeIndex;
+    globals.modeWidth = result.modeWidth;
+    globals.modeHeight = result.modeHeight;
+    globals.fullscreen = result.fullscreen;
+    globals.vsync = settings.vsync;
+    globals.fsaa = settings.fsaa;
+    return true;
+}
+
 // One run of the restart loop with everything the automation options need.
 class CShellRun
 {
@@ -95,6 +124,7 @@ class CShellRun
     SRunReport* m_report;
     CFrameTimer m_timer; // constructed when the run starts: the first dt covers loading
     CWindow m_window;
+    const SWindowCallbacks m_input = GetWindowInputCallbacks();
     CInputScript m_script;
     CInputRecorder m_recorder;
     bool m_recording = false;
@@ -201,7 +231,7 @@ int CShellRun::RunFrames()
     {
         const uint64_t frame = m_report->frames;
         m_recorder.SetFrame(frame);
-        if (m_scripted) m_script.DeliverFrame(frame);
+        if (m_scripted) m_script.DeliverFrame(frame, m_input);
 
         float dt = m_timer.Query();
         if (m_options.fixedDt > 0.0) dt = static_cast<float>(m_options.fixedDt);
@@ -260,7 +290,7 @@ int CShellRun::RunPass()
     int status = APP_QUIT;
     std::string error;
     CMainApp& app = GetMainApp();
-    if (!m_window.Open(settings, m_options.width > 0, &error))
+    if (!OpenWindow(m_window, settings, m_options.width > 0, m_input, &error))
     {
         ReportFailure(m_report, "window", error);
         m_failed = true;

@@ -57,3 +57,17 @@ void HandleWindowMousePosition(double x, double y, bool focused)
     if (s_recorder) s_recorder->RecordMouseMove(x, y);
     input->OnMouseMove(static_cast<float>(x), static_cast<float>(y));
 }
+
+SWindowCallbacks GetWindowInputCallbacks()
+{
+    // The handlers work on the process-wide input manager and engine: no user data.
+    SWindowCallbacks callbacks;
+    callbacks.size = [](void*, int width, int height) { HandleWindowSize(width, height); };
+    callbacks.key = [](void*, int32_t key, int action, bool focused)
+    { HandleWindowKey(key, action, focused); };
+    callbacks.mouseButton = [](void*, int button, int action, bool focused)
+    { HandleWindowMouseButton(button, action, focused); };
+    callbacks.mouseMove = [](void*, double x, double y, bool focused)
+    { HandleWindowMousePosition(x, y, focused); };
+    return callbacks;
+}

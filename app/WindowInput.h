@@ -1,7 +1,8 @@
 #pragma once
 // What the window's callbacks do with what the window system reports. The
-// window (app/platform/Window.cpp) calls these with keys already in the game's
-// numbering; scripted input enters here too, as if the window had focus.
+// window (app/platform/Window.cpp) reaches these through the callbacks below,
+// with keys already in the game's numbering; scripted input enters here too,
+// as if the window had focus.
 //
 // - Size: resizes the engine once it exists (both values non-zero).
 // - Key: ignored without an input manager or without focus; codes below 256
@@ -13,6 +14,8 @@
 // Everything that reaches the input manager is also given to the recorder,
 // when one is set.
 
+#include "app/platform/WindowCallbacks.h"
+
 #include <cstdint>
 
 class CInputRecorder;
@@ -21,6 +24,9 @@ void HandleWindowSize(int width, int height);
 void HandleWindowKey(int32_t key, int action, bool focused);
 void HandleWindowMouseButton(int button, int action, bool focused);
 void HandleWindowMousePosition(double x, double y, bool focused);
+
+// The four functions above, for the window and scripted input.
+SWindowCallbacks GetWindowInputCallbacks();
 
 // Not owned; null stops recording.
 void SetInputRecorder(CInputRecorder* recorder);

@@ -1,7 +1,5 @@
 #include "app/platform/ScriptedInput.h"
 
-#include "app/WindowInput.h"
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -131,7 +129,7 @@ bool CInputScript::Parse(std::string_view text, std::string* error)
     return true;
 }
 
-void CInputScript::DeliverFrame(uint64_t frame)
+void CInputScript::DeliverFrame(uint64_t frame, const SWindowCallbacks& callbacks)
 {
     for (; m_next < m_events.size() && m_events[m_next].frame <= frame; ++m_next)
     {
@@ -140,14 +138,14 @@ void CInputScript::DeliverFrame(uint64_t frame)
         {
         case SCRIPTED_KEY_DOWN:
         case SCRIPTED_KEY_UP:
-            HandleWindowKey(input.code, input.kind == SCRIPTED_KEY_DOWN ? 1 : 0, true);
+            callbacks.Key(input.code, input.kind == SCRIPTED_KEY_DOWN ? 1 : 0, true);
             break;
         case SCRIPTED_MOUSE_DOWN:
         case SCRIPTED_MOUSE_UP:
-            HandleWindowMouseButton(input.code, input.kind == SCRIPTED_MOUSE_DOWN ? 1 : 0, true);
+            callbacks.MouseButton(input.code, input.kind == SCRIPTED_MOUSE_DOWN ? 1 : 0, true);
             break;
         case SCRIPTED_MOUSE_MOVE:
-            HandleWindowMousePosition(input.x, input.y, true);
+            callbacks.MouseMove(input.x, input.y, true);
             break;
         }
     }

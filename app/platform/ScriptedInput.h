@@ -11,6 +11,8 @@
 // lines starting with '#' are ignored. A script is untrusted: any malformed
 // line rejects the whole script with a message naming the line.
 
+#include "app/platform/WindowCallbacks.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -44,8 +46,8 @@ class CInputScript
     bool Parse(std::string_view text, std::string* error);
 
     // Delivers the events of every frame up to this one that have not been
-    // delivered yet.
-    void DeliverFrame(uint64_t frame);
+    // delivered yet, to the callbacks the window delivers to.
+    void DeliverFrame(uint64_t frame, const SWindowCallbacks& callbacks);
 
     const std::vector<SScriptedInput>& GetEvents() const { return m_events; }
 

@@ -1,8 +1,6 @@
 #include "app/platform/Window.h"
 
-#include "app/WindowInput.h"
 #include "app/platform/KeyTranslation.h"
-#include "app/settings/SystemSettings.h"
 
 #include <GLFW/glfw3.h>
 
@@ -37,9 +35,17 @@ bool Focused(GLFWwindow* window)
     return current && current->HasFocus() && window != nullptr;
 }
 
+// Events reach the shell only while a window of ours is open.
+const SWindowCallbacks& Callbacks()
+{
+    static const SWindowCallbacks kNone;
+    CWindow* current = CWindow::Get();
+    return current ? current->GetCallbacks() : kNone;
+}
+
 void OnSize(GLFWwindow* /*window*/, int width, int height)
 {
-    HandleWindowSize(width, height);
+    Callbacks().Size(width, height);
 }
 
 void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/)
@@ -48,17 +54,17 @@ void OnKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods
     // one release per stroke.
     if (action == GLFW_REPEAT) return;
     int32_t code = TranslateWindowKey(key);
-    if (code >= 0) HandleWindowKey(code, action == GLFW_PRESS ? 1 : 0, Focused(window));
+    if (code >= 0) Callbacks().Key(code, action == GLFW_PRESS ? 1 : 0, Focused(window));
 }
 
 void OnMouseButton(GLFWwindow* window, int button, int action, int /*mods*/)
 {
-    HandleWindowMouseButton(button, action == GLFW_PRESS ? 1 : 0, Focused(window));
+    Callbacks().MouseButton(button, action == GLFW_PRESS ? 1 : 0, Focused(window));
 }
 
 void OnCursor(GLFWwindow* window, double x, double y)
 {
-    HandleWindowMousePosition(x, y, Focused(window));
+    Callbacks().MouseMove(x, y, Focused(window));
 }
 // An X server with no other client (a virtual one, typically) resets when the
 // previous pass's window system connection closes, and refuses connections
@@ -77,7 +83,8 @@ bool StartGlfw()
 }
 } // namespace
 
-bool CWindow::Open(SSystemSettings& settings, bool exactSize, std::string* error)
+bool CWindow::Open(const SWindowRequest& request, const SWindowCallbacks& callbacks, SWindowResult* result,
+                   std::string* error)
 {
     Close();
     glfwSetErrorCallback(OnGlfwError);
@@ -97,20 +104,19 @@ bool CWindow::Open(SSystemSettings& settings, bool exactSize, std::string* error
     uint32_t desktopWidth = desktop ? static_cast<uint32_t>(desktop->width) : 0;
     uint32_t desktopHeight = desktop ? static_cast<uint32_t>(desktop->height) : 0;
 
-    SVideoModeChoice choice = ChooseVideoMode(m_modes, settings.width, settings.height, settings.fullscreen,
+    SVideoModeChoice choice = ChooseVideoMode(m_modes, request.width, request.height, request.fullscreen,
                                               desktopWidth, desktopHeight);
-    const bool exactMatch =
-        choice.found && choice.width == settings.width && choice.height == settings.height;
-    if (exactSize && !settings.fullscreen && settings.width > 0 && settings.height > 0 && !exactMatch)
+    const bool exactMatch = choice.found && choice.width == request.width && choice.height == request.height;
+    if (request.exactSize && !request.fullscreen && request.width > 0 && request.height > 0 && !exactMatch)
     {
         choice = SVideoModeChoice{};
-        choice.width = settings.width;
-        choice.height = settings.height;
+        choice.width = request.width;
+        choice.height = request.height;
     }
-    bool fullscreen = choice.found && settings.fullscreen && monitor;
+    bool fullscreen = choice.found && request.fullscreen && monitor;
 
     glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_SAMPLES, static_cast<int>(std::min<uint32_t>(settings.fsaa, 1024)));
+    glfwWindowHint(GLFW_SAMPLES, static_cast<int>(std::min<uint32_t>(request.fsaa, 1024)));
     glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
     glfwWindowHint(GLFW_RED_BITS, 8);
     glfwWindowHint(GLFW_GREEN_BITS, 8);
@@ -128,32 +134,28 @@ bool CWindow::Open(SSystemSettings& settings, bool exactSize, std::string* error
     if (!m_window)
     {
         *error = "cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
-                 (fullscreen ? " fullscreen" : " windowed") + " window with " +
-                 std::to_string(settings.fsaa) + " FSAA samples (" + TakeLastError() + ")";
+                 (fullscreen ? " fullscreen" : " windowed") + " window with " + std::to_string(request.fsaa) +
+                 " FSAA samples (" + TakeLastError() + ")";
         Close();
         return false;
     }
     glfwMakeContextCurrent(m_window);
     m_fullscreen = fullscreen;
+    m_callbacks = callbacks;
     s_current = this;
 
     int actualWidth = 0, actualHeight = 0;
     glfwGetWindowSize(m_window, &actualWidth, &actualHeight);
-    settings.width = static_cast<uint32_t>(std::max(actualWidth, 0));
-    settings.height = static_cast<uint32_t>(std::max(actualHeight, 0));
-    settings.fullscreen = fullscreen;
-
-    SWindowGlobals& globals = GetWindowGlobals();
-    globals.modeIndex = choice.index;
-    // With no mode chosen the writer saves the size that was asked for.
-    globals.modeWidth = choice.found ? choice.width : static_cast<uint32_t>(width);
-    globals.modeHeight = choice.found ? choice.height : static_cast<uint32_t>(height);
-    globals.fullscreen = fullscreen;
-    globals.vsync = settings.vsync;
-    globals.fsaa = settings.fsaa;
+    *result = SWindowResult{};
+    result->width = static_cast<uint32_t>(std::max(actualWidth, 0));
+    result->height = static_cast<uint32_t>(std::max(actualHeight, 0));
+    result->fullscreen = fullscreen;
+    result->modeIndex = choice.index;
+    result->modeWidth = choice.found ? choice.width : static_cast<uint32_t>(width);
+    result->modeHeight = choice.found ? choice.height : static_cast<uint32_t>(height);
 
     glfwSetWindowTitle(m_window, "Halcyra");
-    glfwSwapInterval(settings.vsync ? 1 : 0);
+    glfwSwapInterval(request.vsync ? 1 : 0);
     InstallCallbacks();
     // WINDOW ICON: the icon from the game's data, once an image loader exists.
     return true;
@@ -184,7 +186,7 @@ void CWindow::InstallCallbacks()
     // game relies on hearing it.
     int width = 0, height = 0;
     glfwGetWindowSize(m_window, &width, &height);
-    HandleWindowSize(width, height);
+    m_callbacks.Size(width, height);
 }
 
 void CWindow::Close()
@@ -195,6 +197,7 @@ void CWindow::Close()
         m_window = nullptr;
     }
     if (s_current == this) s_current = nullptr;
+    m_callbacks = SWindowCallbacks{};
     if (m_glfwStarted)
     {
         glfwTerminate();

@@ -1,24 +1,50 @@
 #pragma once
 // CWindow: the game's one window and its GL context, over GLFW.
 //
-// Open follows the display settings: the video-mode list (8-bit RGB modes of
-// the primary monitor), the size choice of VideoMode.h, FSAA samples, 8-bit
+// Open follows the request: the video-mode list (8-bit RGB modes of the
+// primary monitor), the size choice of VideoMode.h, FSAA samples, 8-bit
 // colour and alpha, 24-bit depth, no stencil, fullscreen or windowed, title
 // "Halcyra", the swap interval from the vertical-sync flag, and the four
-// input callbacks (WindowInput.h). It writes the obtained size and fullscreen
-// flag back into the settings and records what the settings writer needs
-// (GetWindowGlobals). A failure leaves no window and says why in error.
+// input callbacks, which deliver to the SWindowCallbacks given to Open. It
+// reports the obtained size and fullscreen flag and the video mode chosen. A
+// failure leaves no window and says why in error.
 //
 // Close destroys the window and shuts GLFW down; a new Open may follow (the
 // restart loop). One window per process, main thread only.
 
 #include "app/platform/VideoMode.h"
+#include "app/platform/WindowCallbacks.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 struct GLFWwindow;
-struct SSystemSettings;
+
+// What the display settings ask of the window.
+struct SWindowRequest
+{
+    uint32_t width = 0; // 0 x 0: the largest video mode that fits the desktop
+    uint32_t height = 0;
+    uint32_t fsaa = 0;
+    bool fullscreen = true;
+    bool vsync = true;
+    // A windowed window takes the requested size as it is instead of a video
+    // mode's (the --size option).
+    bool exactSize = false;
+};
+
+// What Open obtained.
+struct SWindowResult
+{
+    uint32_t width = 0; // of the window as created
+    uint32_t height = 0;
+    bool fullscreen = false;
+    // The video mode chosen; with none chosen, index 0 and the size asked for.
+    int32_t modeIndex = 0;
+    uint32_t modeWidth = 0;
+    uint32_t modeHeight = 0;
+};
 
 class CWindow
 {
@@ -28,9 +54,8 @@ class CWindow
     CWindow(const CWindow&) = delete;
     CWindow& operator=(const CWindow&) = delete;
 
-    // exactSize: a windowed window takes the configured size as it is
-    // instead of a video mode's (the --size option).
-    bool Open(SSystemSettings& settings, bool exactSize, std::string* error);
+    bool Open(const SWindowRequest& request, const SWindowCallbacks& callbacks, SWindowResult* result,
+              std::string* error);
     void Close();
 
     bool Exists() const { return m_window != nullptr; }
@@ -39,6 +64,7 @@ class CWindow
     // Open, focused and not iconified: the window receives input.
     bool HasFocus() const;
     bool IsFullscreen() const { return m_fullscreen; }
+    const SWindowCallbacks& GetCallbacks() const { return m_callbacks; }
 
     // Presents the frame, then lets the window system deliver its events
     // (the input callbacks run here).
@@ -59,6 +85,7 @@ class CWindow
     GLFWwindow* m_window = nullptr;
     bool m_glfwStarted = false;
     bool m_fullscreen = false;
+    SWindowCallbacks m_callbacks;
     std::vector<SVideoMode> m_modes;
 
     static CWindow* s_current;

@@ -1,6 +1,6 @@
 #include "app/settings/SystemSettings.h"
 
-#include "app/GameMode.h"
+#include "app/settings/GameModeType.h"
 #include "app/settings/KeyBindings.h"
 #include "core/defblock/DefBlock.h"
 #include "core/filesystem/FileSystem.h"

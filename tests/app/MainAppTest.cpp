@@ -135,15 +135,6 @@ TEST_F(MainAppGl, FirstModeIsTheDefaultUnlessARestartAskedForTheMenu)
     EXPECT_EQ(GetPendingGameMode(), GAMEMODE_MENU);
 }
 
-TEST_F(MainAppGl, ModeNamesMapExactlyAndEverythingElseMeansMenu)
-{
-    const std::pair<const char*, int32_t> cases[] = {{"LOGO", 1}, {"MENU", 2},   {"GAME", 3},
-                                                     {"TEST", 4}, {"SPLASH", 5}, {"NONE", 2},
-                                                     {"logo", 2}, {"", 2},       {"GAME ", 2}};
-    for (const auto& [name, id] : cases)
-        EXPECT_EQ(GetGameModeId(name), id) << "'" << name << "'";
-}
-
 TEST_F(MainAppGl, ShutdownDeletesTheModeButKeepsThePendingId)
 {
     settings.startLevel = "Levels/Test/T1.txt";

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -163,6 +167,58 @@ TEST(ScriptedInput, ScriptsParseSortedByFrameAndRejectBadLines)
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
         EXPECT_TRUE(script.GetEvents().empty());
     }
+}
+
+TEST(ScriptedInput, FramesDeliverTheirEventsOnceAsIfFocusedToTheGivenCallbacks)
+{
+    CInputScript script;
+    std::string error;
+    ASSERT_TRUE(script.Parse("4 mouse-move 7 -2.5\n1 key-down 65\n3 mouse-down 1\n1 key-up 65\n3 mouse-up 1\n"
+                             "9 key-down 300\n",
+                             &error))
+        << error;
+
+    std::vector<std::string> log;
+    SWindowCallbacks callbacks;
+    callbacks.user = &log;
+    callbacks.size = [](void* user, int, int)
+    { static_cast<std::vector<std::string>*>(user)->push_back("size"); };
+    callbacks.key = [](void* user, int32_t key, int action, bool focused)
+    {
+        static_cast<std::vector<std::string>*>(user)->push_back(
+            "key " + std::to_string(key) + " " + std::to_string(action) + " " + std::to_string(focused));
+    };
+    callbacks.mouseButton = [](void* user, int button, int action, bool focused)
+    {
+        static_cast<std::vector<std::string>*>(user)->push_back("button " + std::to_string(button) + " " +
+                                                                std::to_string(action) + " " +
+                                                                std::to_string(focused));
+    };
+    callbacks.mouseMove = [](void* user, double x, double y, bool focused)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "move %g %g %d", x, y, focused);
+        static_cast<std::vector<std::string>*>(user)->push_back(text);
+    };
+
+    const std::pair<uint64_t, std::vector<std::string>> frames[] = {
+        {0, {}},
+        {1, {"key 65 1 1", "key 65 0 1"}},
+        {1, {}}, // a frame asked for twice delivers nothing new
+        {4, {"button 1 1 1", "button 1 0 1", "move 7 -2.5 1"}},
+        {8, {}},
+    };
+    for (const auto& [frame, expected] : frames)
+    {
+        log.clear();
+        script.DeliverFrame(frame, callbacks);
+        EXPECT_EQ(log, expected) << "frame " << frame;
+    }
+    // Without callbacks the remaining event is dropped, not delivered later.
+    script.DeliverFrame(9, SWindowCallbacks{});
+    log.clear();
+    script.DeliverFrame(10, callbacks);
+    EXPECT_TRUE(log.empty());
 }
 
 // Inflates a PNG's single IDAT chunk after checking the chunk CRCs.

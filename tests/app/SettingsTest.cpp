@@ -1,5 +1,6 @@
 // Reading and writing the configuration files through the file system.
 
+#include "app/settings/GameModeType.h"
 #include "app/settings/KeyBindings.h"
 #include "app/settings/SystemSettings.h"
 #include "core/filesystem/FileSystem.h"
@@ -7,6 +8,8 @@
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace
 {
@@ -114,6 +117,23 @@ TEST_F(SettingsTest, DefaultGameModeNeedsAKnownName)
         WriteTestFile(folders.userDir + "/Config.cfg", text);
         EXPECT_EQ(Load().defaultGameMode, id) << text;
     }
+}
+
+TEST(GameModeType, NamesMapExactlyAndEverythingElseMeansMenu)
+{
+    const std::pair<const char*, int32_t> cases[] = {{"LOGO", 1}, {"MENU", 2},   {"GAME", 3},
+                                                     {"TEST", 4}, {"SPLASH", 5}, {"NONE", 2},
+                                                     {"logo", 2}, {"", 2},       {"GAME ", 2}};
+    for (const auto& [name, id] : cases)
+        EXPECT_EQ(GetGameModeId(name), id) << "'" << name << "'";
+}
+
+TEST(GameModeType, EveryIdHasTheNameThatReadsBackAsIt)
+{
+    for (int32_t id = GAMEMODE_LOGO; id <= GAMEMODE_SPLASH; ++id)
+        EXPECT_EQ(GetGameModeId(GetGameModeName(id)), id) << id;
+    for (int32_t id : {0, -1, 6, INT32_MAX})
+        EXPECT_STREQ(GetGameModeName(id), "NONE") << id;
 }
 
 TEST_F(SettingsTest, SystemCfgInTheDataFoldersHidesThePlayersOwn)

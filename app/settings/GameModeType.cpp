@@ -1,4 +1,4 @@
-#include "app/GameMode.h"
+#include "app/settings/GameModeType.h"
 
 namespace
 {
