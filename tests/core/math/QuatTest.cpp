@@ -46,9 +46,10 @@ TEST(MathQuat, RotateAgreesWithTheMatrix)
 TEST(MathQuat, ProductAppliesTheRightFactorFirst)
 {
     const SQuat yaw = AxisAngle(V3(0, 1, 0), kPi / 2), pitch = AxisAngle(V3(1, 0, 0), kPi / 2);
-    // Pitch first turns +Z to -Y, which the yaw leaves alone.
+    // Pitch first turns +Z to -Y, which the yaw leaves alone; yaw first turns
+    // it to +X, which the pitch leaves alone.
     ExpectNear(Rotate(yaw * pitch, V3(0, 0, 1)), V3(0, -1, 0));
-    ExpectNear(Rotate(pitch * yaw, V3(0, 0, 1)), V3(0, 0, -1));
+    ExpectNear(Rotate(pitch * yaw, V3(0, 0, 1)), V3(1, 0, 0));
 
     const SVector3 v = V3(0.3f, -1, 2);
     for (const SQuat& a : kRotations)
