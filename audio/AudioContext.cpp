@@ -30,7 +30,7 @@ void CAudioContext::SetListenerPosition(const SVector3& position)
     m_inverseValid = false;
 }
 
-void CAudioContext::SetListenerRotation(const SQuaternion& rotation)
+void CAudioContext::SetListenerRotation(const SQuat& rotation)
 {
     m_listener.rotation = rotation;
     m_inverseValid = false;
@@ -40,13 +40,13 @@ SVector3 CAudioContext::ToListenerSpace(const SVector3& point)
 {
     if (!m_inverseValid)
     {
-        m_inverseRotation = m_listener.rotation.Conjugate();
+        m_inverseRotation = Conjugate(m_listener.rotation);
         const SVector3& s = m_listener.scale;
         m_inverseScale = {s.x != 0.0f ? 1.0f / s.x : 0.0f, s.y != 0.0f ? 1.0f / s.y : 0.0f,
                           s.z != 0.0f ? 1.0f / s.z : 0.0f};
         m_inverseValid = true;
     }
-    SVector3 local = m_inverseRotation.Rotate(point - m_listener.position);
+    SVector3 local = Rotate(m_inverseRotation, point - m_listener.position);
     return {local.x * m_inverseScale.x, local.y * m_inverseScale.y, local.z * m_inverseScale.z};
 }
 

@@ -14,7 +14,7 @@
 // Main thread only.
 
 #include "audio/AudioManaged.h"
-#include "audio/AudioMath.h"
+#include "core/math/Transform.h"
 #include "core/refcount/RefCounted.h"
 
 #include <cstdint>
@@ -35,7 +35,7 @@ class CAudioContext : public IRefCounted, public IAudioManaged
     void Update(float dt);
 
     void SetListenerPosition(const SVector3& position);
-    void SetListenerRotation(const SQuaternion& rotation);
+    void SetListenerRotation(const SQuat& rotation);
     const STransform& GetListenerTransform() const { return m_listener; }
     const SVector3& GetListenerVelocity() const { return m_listenerVelocity; }
     // A world point in the listener's frame.
@@ -70,7 +70,7 @@ class CAudioContext : public IRefCounted, public IAudioManaged
     STransform m_listener;
     SVector3 m_listenerVelocity;
     bool m_inverseValid = false;
-    SQuaternion m_inverseRotation;
+    SQuat m_inverseRotation;
     SVector3 m_inverseScale{1.0f, 1.0f, 1.0f};
     std::vector<CSoundEmitter*> m_emitters; // not owning
     std::vector<CSoundEmitter*> m_oneShots; // one reference each

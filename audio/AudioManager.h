@@ -23,8 +23,8 @@
 // Main thread only.
 
 #include "audio/AudioManaged.h"
-#include "audio/AudioMath.h"
 #include "audio/VolumeFader.h"
+#include "core/math/Vector.h"
 
 #include <cstdint>
 

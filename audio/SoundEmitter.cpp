@@ -141,16 +141,16 @@ void CSoundEmitter::Compute3D(float dt, float& gain, float& pitch)
     m_relativePosition = m_context->ToListenerSpace(m_position3D);
 
     SVector3 toListener = m_context->GetListenerTransform().position - m_position3D;
-    float distance = toListener.Length();
+    float distance = Length(toListener);
     SVector3 direction = distance > 0.0f ? toListener * (1.0f / distance) : SVector3{};
-    float vs = std::min(m_velocity.Dot(direction), kSpeedOfSound);
-    float vl = std::min(m_context->GetListenerVelocity().Dot(direction), kSpeedOfSound);
+    float vs = std::min(Dot(m_velocity, direction), kSpeedOfSound);
+    float vl = std::min(Dot(m_context->GetListenerVelocity(), direction), kSpeedOfSound);
     // An emitter racing towards the listener at the speed of sound would
     // divide by zero; the shift is held at a finite value instead.
     float denominator = std::max(kSpeedOfSound - vs, 1e-3f);
     float doppler = (kSpeedOfSound - vl) / denominator;
     pitch = std::isfinite(doppler) ? doppler : 1.0f;
 
-    gain = Attenuate(m_relativePosition.Length(), m_range);
+    gain = Attenuate(Length(m_relativePosition), m_range);
 }
 } // namespace Audio

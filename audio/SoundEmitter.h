@@ -13,8 +13,8 @@
 //   the range. Pitch follows the Doppler shift of emitter and listener
 //   motion (speed of sound 343 units per second).
 
-#include "audio/AudioMath.h"
 #include "audio/AudioPlayer.h"
+#include "core/math/Vector.h"
 
 namespace Audio
 {

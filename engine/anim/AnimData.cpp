@@ -68,11 +68,6 @@ uint16_t FrameOf(float t)
     return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(f)));
 }
 
-SVector3 Lerp(SVector3 a, SVector3 b, float u)
-{
-    return a + (b - a) * u;
-}
-
 SQuat KeyQuat(const SAnimKey& k)
 {
     SQuat q;

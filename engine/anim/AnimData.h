@@ -13,7 +13,7 @@
 // never leaves the payload; a bone at or beyond the track count is not
 // sampled at all.
 
-#include "engine/scene/Transform.h"
+#include "core/math/Transform.h"
 
 #include <cstdint>
 

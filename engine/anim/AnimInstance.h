@@ -12,8 +12,8 @@
 // Advance modes: 0 TIME (time += dt * speed * frame rate), 1 SPACE (time
 // follows the model's displacement along the clip's motion; speed unused).
 
+#include "core/math/Transform.h"
 #include "engine/anim/EngineInstance.h"
-#include "engine/scene/Transform.h"
 
 #include <cstdint>
 

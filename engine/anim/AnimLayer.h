@@ -34,7 +34,7 @@
 // towards the identity transform (the rest pose). Layer indices out of range
 // are refused: the setters release the given instance and return false.
 
-#include "engine/scene/Transform.h"
+#include "core/math/Transform.h"
 
 #include <cstddef>
 #include <cstdint>

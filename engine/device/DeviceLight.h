@@ -3,7 +3,8 @@
 // lights implement it; the device holds one bound reference per slot from
 // AddLight until the slot is cleared.
 
-#include "engine/device/Math.h"
+#include "core/math/Vector.h"
+#include "engine/device/Color.h"
 
 namespace Engine
 {

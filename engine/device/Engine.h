@@ -22,11 +22,13 @@
 //   built), a missing capability lowers the quality level silently.
 // Main thread only.
 
+#include "core/math/Matrix.h"
+#include "core/math/Vector.h"
+#include "engine/device/Color.h"
 #include "engine/device/DeviceLight.h"
 #include "engine/device/DeviceObjects.h"
 #include "engine/device/EngineResourceManager.h"
 #include "engine/device/ManagerOwner.h"
-#include "engine/device/Math.h"
 #include "engine/device/RenderTypes.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // (models, materials, particle systems), so their numbering is part of the
 // file formats; the device translates them to GL only when it issues calls.
 
-#include "engine/device/Math.h"
+#include "engine/device/Color.h"
 
 #include <cstdint>
 

@@ -24,14 +24,9 @@ uint32_t WideLength(const uint16_t* text)
     return n;
 }
 
-SVec2 Middle(SVec2 a, SVec2 b)
+SVector2 Middle(SVector2 a, SVector2 b)
 {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-SVec2 Difference(SVec2 a, SVec2 b)
-{
-    return {b.x - a.x, b.y - a.y};
 }
 } // namespace
 
@@ -81,44 +76,44 @@ void C2DRenderer::ReleaseTextureRef(int32_t texture)
     if (texture != -1 && textures) textures->Release(texture);
 }
 
-void C2DRenderer::AddLine(SVec2 from, SVec2 to, const SColor& color)
+void C2DRenderer::AddLine(SVector2 from, SVector2 to, const SColor& color)
 {
     S2DLine line{{from.x, from.y}, {to.x, to.y}, Pack(color)};
     Current().Record(CMD2D_LINE, 0, &line, sizeof line);
 }
 
-void C2DRenderer::RecordRect(uint32_t type, SVec2 center, SVec2 size, float angle, const SColor& color,
+void C2DRenderer::RecordRect(uint32_t type, SVector2 center, SVector2 size, float angle, const SColor& color,
                              uint32_t source, uint32_t destination)
 {
     S2DRect rect{{center.x, center.y}, {size.x, size.y}, angle, Pack(color), source, destination};
     Current().Record(type, 0, &rect, sizeof rect);
 }
 
-void C2DRenderer::AddRect(SVec2 topLeft, SVec2 bottomRight, const SColor& color)
+void C2DRenderer::AddRect(SVector2 topLeft, SVector2 bottomRight, const SColor& color)
 {
-    RecordRect(CMD2D_RECT, Middle(topLeft, bottomRight), Difference(topLeft, bottomRight), 0, color,
-               BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
+    RecordRect(CMD2D_RECT, Middle(topLeft, bottomRight), bottomRight - topLeft, 0, color, BLEND_SRC_ALPHA,
+               BLEND_INV_SRC_ALPHA);
 }
 
-void C2DRenderer::AddRectRotated(SVec2 center, SVec2 size, float angle, const SColor& color)
+void C2DRenderer::AddRectRotated(SVector2 center, SVector2 size, float angle, const SColor& color)
 {
     RecordRect(CMD2D_RECT, center, size, angle, color, BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
 }
 
-void C2DRenderer::AddRectBlend(SVec2 topLeft, SVec2 bottomRight, const SColor& color, uint32_t source,
+void C2DRenderer::AddRectBlend(SVector2 topLeft, SVector2 bottomRight, const SColor& color, uint32_t source,
                                uint32_t destination)
 {
-    RecordRect(CMD2D_RECT_BLEND, Middle(topLeft, bottomRight), Difference(topLeft, bottomRight), 0, color,
-               source, destination);
+    RecordRect(CMD2D_RECT_BLEND, Middle(topLeft, bottomRight), bottomRight - topLeft, 0, color, source,
+               destination);
 }
 
-void C2DRenderer::AddRectBlendRotated(SVec2 center, SVec2 size, float angle, const SColor& color,
+void C2DRenderer::AddRectBlendRotated(SVector2 center, SVector2 size, float angle, const SColor& color,
                                       uint32_t source, uint32_t destination)
 {
     RecordRect(CMD2D_RECT_BLEND, center, size, angle, color, source, destination);
 }
 
-void C2DRenderer::RecordTexturedRect(SVec2 center, SVec2 size, float angle, int32_t texture,
+void C2DRenderer::RecordTexturedRect(SVector2 center, SVector2 size, float angle, int32_t texture,
                                      const SColor& color, bool flip, uint32_t source, uint32_t destination)
 {
     S2DTexturedRect rect{{center.x, center.y}, {size.x, size.y}, angle,      texture,
@@ -126,23 +121,24 @@ void C2DRenderer::RecordTexturedRect(SVec2 center, SVec2 size, float angle, int3
     if (Current().Record(CMD2D_TEXTURED_RECT, flip ? 1 : 0, &rect, sizeof rect)) AddTextureRef(texture);
 }
 
-void C2DRenderer::AddTexturedRect(SVec2 topLeft, SVec2 bottomRight, int32_t texture, const SColor& color,
-                                  bool flip, uint32_t source, uint32_t destination)
+void C2DRenderer::AddTexturedRect(SVector2 topLeft, SVector2 bottomRight, int32_t texture,
+                                  const SColor& color, bool flip, uint32_t source, uint32_t destination)
 {
-    RecordTexturedRect(Middle(topLeft, bottomRight), Difference(topLeft, bottomRight), 0, texture, color,
-                       flip, source, destination);
+    RecordTexturedRect(Middle(topLeft, bottomRight), bottomRight - topLeft, 0, texture, color, flip, source,
+                       destination);
 }
 
-void C2DRenderer::AddTexturedRectRotated(SVec2 center, SVec2 size, float angle, int32_t texture,
+void C2DRenderer::AddTexturedRectRotated(SVector2 center, SVector2 size, float angle, int32_t texture,
                                          const SColor& color, bool flip, uint32_t source,
                                          uint32_t destination)
 {
     RecordTexturedRect(center, size, angle, texture, color, flip, source, destination);
 }
 
-void C2DRenderer::RecordText(uint32_t type, int32_t alignment, SVec2 position, SVec2 scale, float angle,
+void C2DRenderer::RecordText(uint32_t type, int32_t alignment, SVector2 position, SVector2 scale, float angle,
                              const void* text, uint32_t count, uint32_t unitSize, int32_t font,
-                             const SColor& color, bool shadow, const SColor& shadowColor, SVec2 shadowOffset)
+                             const SColor& color, bool shadow, const SColor& shadowColor,
+                             SVector2 shadowOffset)
 {
     S2DText payload{};
     payload.alignment = alignment;
@@ -164,30 +160,30 @@ void C2DRenderer::RecordText(uint32_t type, int32_t alignment, SVec2 position, S
         m_fonts->AddRef(font);
 }
 
-void C2DRenderer::AddText(int32_t alignment, SVec2 position, const char* text, int32_t font,
+void C2DRenderer::AddText(int32_t alignment, SVector2 position, const char* text, int32_t font,
                           const SColor& color)
 {
     AddTextEx(alignment, position, {1, 1}, 0, text, font, color, false, SColor(), {0, 0});
 }
 
-void C2DRenderer::AddTextEx(int32_t alignment, SVec2 position, SVec2 scale, float angle, const char* text,
-                            int32_t font, const SColor& color, bool shadow, const SColor& shadowColor,
-                            SVec2 shadowOffset)
+void C2DRenderer::AddTextEx(int32_t alignment, SVector2 position, SVector2 scale, float angle,
+                            const char* text, int32_t font, const SColor& color, bool shadow,
+                            const SColor& shadowColor, SVector2 shadowOffset)
 {
     if (!text) text = "";
     RecordText(CMD2D_TEXT, alignment, position, scale, angle, text, uint32_t(std::strlen(text)), 1, font,
                color, shadow, shadowColor, shadowOffset);
 }
 
-void C2DRenderer::AddWideText(int32_t alignment, SVec2 position, const uint16_t* text, int32_t font,
+void C2DRenderer::AddWideText(int32_t alignment, SVector2 position, const uint16_t* text, int32_t font,
                               const SColor& color)
 {
     AddWideTextEx(alignment, position, {1, 1}, 0, text, font, color, false, SColor(), {0, 0});
 }
 
-void C2DRenderer::AddWideTextEx(int32_t alignment, SVec2 position, SVec2 scale, float angle,
+void C2DRenderer::AddWideTextEx(int32_t alignment, SVector2 position, SVector2 scale, float angle,
                                 const uint16_t* text, int32_t font, const SColor& color, bool shadow,
-                                const SColor& shadowColor, SVec2 shadowOffset)
+                                const SColor& shadowColor, SVector2 shadowOffset)
 {
     static const uint16_t empty[1] = {0};
     if (!text) text = empty;
@@ -228,12 +224,12 @@ void C2DRenderer::Reset(int32_t bufferIndex)
     buffer.Clear();
 }
 
-void C2DRenderer::RectCorners(const float center[2], const float size[2], float angleDegrees, SVec2 out[4])
+void C2DRenderer::RectCorners(const float center[2], const float size[2], float angleDegrees, SVector2 out[4])
 {
     float t = angleDegrees * 3.14159265358979f / 180.0f;
-    SVec2 a = {std::cos(t) * size[0] / 2, std::sin(t) * size[0] / 2};
-    SVec2 b = {-std::sin(t) * size[1] / 2, std::cos(t) * size[1] / 2};
-    SVec2 c = {center[0], center[1]};
+    SVector2 a = {std::cos(t) * size[0] / 2, std::sin(t) * size[0] / 2};
+    SVector2 b = {-std::sin(t) * size[1] / 2, std::cos(t) * size[1] / 2};
+    SVector2 c = {center[0], center[1]};
     out[0] = {c.x - a.x - b.x, c.y - a.y - b.y};
     out[1] = {c.x + a.x - b.x, c.y + a.y - b.y};
     out[2] = {c.x + a.x + b.x, c.y + a.y + b.y};

@@ -13,8 +13,8 @@
 //   draws untextured.
 // - Lines are drawn as GL lines and preset-blend rectangles like blended ones.
 
+#include "engine/device/Color.h"
 #include "engine/device/EngineManaged.h"
-#include "engine/device/Math.h"
 #include "engine/device/RenderTypes.h"
 #include "engine/draw2d/CommandBuffer2D.h"
 #include "engine/draw2d/Font.h"
@@ -51,26 +51,26 @@ class C2DRenderer : public IEngineManaged
     // Fonts come from this manager (the engine's font manager).
     void SetFontManager(CFontManager* fonts) { m_fonts = fonts; }
 
-    void AddLine(SVec2 from, SVec2 to, const SColor& color);
-    void AddRect(SVec2 topLeft, SVec2 bottomRight, const SColor& color);
-    void AddRectRotated(SVec2 center, SVec2 size, float angle, const SColor& color);
-    void AddRectBlend(SVec2 topLeft, SVec2 bottomRight, const SColor& color, uint32_t source,
+    void AddLine(SVector2 from, SVector2 to, const SColor& color);
+    void AddRect(SVector2 topLeft, SVector2 bottomRight, const SColor& color);
+    void AddRectRotated(SVector2 center, SVector2 size, float angle, const SColor& color);
+    void AddRectBlend(SVector2 topLeft, SVector2 bottomRight, const SColor& color, uint32_t source,
                       uint32_t destination);
-    void AddRectBlendRotated(SVec2 center, SVec2 size, float angle, const SColor& color, uint32_t source,
-                             uint32_t destination);
-    void AddTexturedRect(SVec2 topLeft, SVec2 bottomRight, int32_t texture, const SColor& color, bool flip,
-                         uint32_t source, uint32_t destination);
-    void AddTexturedRectRotated(SVec2 center, SVec2 size, float angle, int32_t texture, const SColor& color,
-                                bool flip, uint32_t source, uint32_t destination);
-    void AddText(int32_t alignment, SVec2 position, const char* text, int32_t font, const SColor& color);
-    void AddTextEx(int32_t alignment, SVec2 position, SVec2 scale, float angle, const char* text,
+    void AddRectBlendRotated(SVector2 center, SVector2 size, float angle, const SColor& color,
+                             uint32_t source, uint32_t destination);
+    void AddTexturedRect(SVector2 topLeft, SVector2 bottomRight, int32_t texture, const SColor& color,
+                         bool flip, uint32_t source, uint32_t destination);
+    void AddTexturedRectRotated(SVector2 center, SVector2 size, float angle, int32_t texture,
+                                const SColor& color, bool flip, uint32_t source, uint32_t destination);
+    void AddText(int32_t alignment, SVector2 position, const char* text, int32_t font, const SColor& color);
+    void AddTextEx(int32_t alignment, SVector2 position, SVector2 scale, float angle, const char* text,
                    int32_t font, const SColor& color, bool shadow, const SColor& shadowColor,
-                   SVec2 shadowOffset);
-    void AddWideText(int32_t alignment, SVec2 position, const uint16_t* text, int32_t font,
+                   SVector2 shadowOffset);
+    void AddWideText(int32_t alignment, SVector2 position, const uint16_t* text, int32_t font,
                      const SColor& color);
-    void AddWideTextEx(int32_t alignment, SVec2 position, SVec2 scale, float angle, const uint16_t* text,
-                       int32_t font, const SColor& color, bool shadow, const SColor& shadowColor,
-                       SVec2 shadowOffset);
+    void AddWideTextEx(int32_t alignment, SVector2 position, SVector2 scale, float angle,
+                       const uint16_t* text, int32_t font, const SColor& color, bool shadow,
+                       const SColor& shadowColor, SVector2 shadowOffset);
     void PushViewport2D(const SViewport& viewport);
     void PopViewport2D();
 
@@ -83,16 +83,16 @@ class C2DRenderer : public IEngineManaged
 
     // The four corners of a (possibly rotated) rectangle: top-left, top-right,
     // bottom-right, bottom-left before rotation.
-    static void RectCorners(const float center[2], const float size[2], float angleDegrees, SVec2 out[4]);
+    static void RectCorners(const float center[2], const float size[2], float angleDegrees, SVector2 out[4]);
 
   private:
     CCommandBuffer2D& Current();
-    void RecordText(uint32_t type, int32_t alignment, SVec2 position, SVec2 scale, float angle,
+    void RecordText(uint32_t type, int32_t alignment, SVector2 position, SVector2 scale, float angle,
                     const void* text, uint32_t count, uint32_t unitSize, int32_t font, const SColor& color,
-                    bool shadow, const SColor& shadowColor, SVec2 shadowOffset);
-    void RecordRect(uint32_t type, SVec2 center, SVec2 size, float angle, const SColor& color,
+                    bool shadow, const SColor& shadowColor, SVector2 shadowOffset);
+    void RecordRect(uint32_t type, SVector2 center, SVector2 size, float angle, const SColor& color,
                     uint32_t source, uint32_t destination);
-    void RecordTexturedRect(SVec2 center, SVec2 size, float angle, int32_t texture, const SColor& color,
+    void RecordTexturedRect(SVector2 center, SVector2 size, float angle, int32_t texture, const SColor& color,
                             bool flip, uint32_t source, uint32_t destination);
     void AddTextureRef(int32_t texture);
     void ReleaseTextureRef(int32_t texture);

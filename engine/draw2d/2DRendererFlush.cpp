@@ -25,7 +25,7 @@ template <typename T> T Load(const uint8_t* p)
     return value;
 }
 
-S2DVertex Vertex(SVec2 p, uint32_t color, float u, float v)
+S2DVertex Vertex(SVector2 p, uint32_t color, float u, float v)
 {
     return S2DVertex{p.x, p.y, 0, color, u, v};
 }
@@ -52,7 +52,7 @@ void C2DRenderer::DrawRect(const S2DRect& rect, uint32_t materialType, int32_t t
     uint32_t oldSource = m_engine->GetBlendSource(), oldDestination = m_engine->GetBlendDestination();
     if (rect.blendSource != BLEND_SRC_ALPHA || rect.blendDestination != BLEND_INV_SRC_ALPHA)
         m_engine->SetBlend(rect.blendSource, rect.blendDestination);
-    SVec2 c[4];
+    SVector2 c[4];
     RectCorners(rect.center, rect.size, rect.angle, c);
     float top = flipV ? 0.0f : 1.0f, bottom = 1.0f - top;
     uint8_t* out = nullptr;
@@ -85,7 +85,7 @@ void C2DRenderer::DrawText(uint32_t type, const S2DText& text, const uint8_t* ch
     CFont* font = m_fonts ? m_fonts->Get(text.font) : nullptr;
     if (!font) return;
     m_glyphs.clear();
-    SVec2 position{text.position[0], text.position[1]}, scale{text.scale[0], text.scale[1]};
+    SVector2 position{text.position[0], text.position[1]}, scale{text.scale[0], text.scale[1]};
     if (type == CMD2D_WIDE_TEXT)
         font->LayoutText(text.alignment, position, scale, text.angle,
                          reinterpret_cast<const uint16_t*>(characters), text.count, m_glyphs);
@@ -93,7 +93,7 @@ void C2DRenderer::DrawText(uint32_t type, const S2DText& text, const uint8_t* ch
         font->LayoutText(text.alignment, position, scale, text.angle,
                          reinterpret_cast<const char*>(characters), text.count, m_glyphs);
     bool shadow = text.shadow != 0;
-    SVec2 offset{text.shadowOffset[0] * scale.x, text.shadowOffset[1] * scale.y};
+    SVector2 offset{text.shadowOffset[0] * scale.x, text.shadowOffset[1] * scale.y};
     ApplyMaterial(m_engine, kMaterialText);
     const uint32_t passes = shadow ? 2 : 1;
     for (size_t start = 0; start < m_glyphs.size();)
@@ -115,12 +115,12 @@ void C2DRenderer::DrawText(uint32_t type, const S2DText& text, const uint8_t* ch
             {
                 const SGlyphQuad& q = m_glyphs[next];
                 const SGlyph& g = *q.glyph;
-                auto emit = [&](SVec2 shift, uint32_t color)
+                auto emit = [&](SVector2 shift, uint32_t color)
                 {
-                    SVec2 c0{q.corner.x + shift.x, q.corner.y + shift.y};
-                    SVec2 c1{c0.x + q.edgeU.x, c0.y + q.edgeU.y};
-                    SVec2 c2{c1.x + q.edgeV.x, c1.y + q.edgeV.y};
-                    SVec2 c3{c0.x + q.edgeV.x, c0.y + q.edgeV.y};
+                    SVector2 c0{q.corner.x + shift.x, q.corner.y + shift.y};
+                    SVector2 c1{c0.x + q.edgeU.x, c0.y + q.edgeU.y};
+                    SVector2 c2{c1.x + q.edgeV.x, c1.y + q.edgeV.y};
+                    SVector2 c3{c0.x + q.edgeV.x, c0.y + q.edgeV.y};
                     *v++ = Vertex(c0, color, g.u0, g.v0);
                     *v++ = Vertex(c1, color, g.u1, g.v0);
                     *v++ = Vertex(c2, color, g.u1, g.v1);

@@ -4,10 +4,10 @@
 // are dropped), drawn with the scene's view and depth by Flush and discarded
 // by Reset.
 
+#include "core/math/Bounds.h"
+#include "core/math/Transform.h"
 #include "engine/device/EngineManaged.h"
 #include "engine/device/RenderTypes.h"
-#include "engine/scene/Bounds.h"
-#include "engine/scene/Transform.h"
 
 #include <cstdint>
 #include <vector>

@@ -36,20 +36,20 @@ class CFont : public IManagedEngineResource
     int32_t GetPageTexture(uint32_t page) const { return page < m_pages.size() ? m_pages[page] : -1; }
     const std::vector<int32_t>& GetPageTextures() const { return m_pages; }
 
-    SVec2 MeasureText(const char* text, uint32_t length, SVec2 scale) const
+    SVector2 MeasureText(const char* text, uint32_t length, SVector2 scale) const
     {
         return Engine::MeasureText(m_data, text, length, scale);
     }
-    SVec2 MeasureText(const uint16_t* text, uint32_t length, SVec2 scale) const
+    SVector2 MeasureText(const uint16_t* text, uint32_t length, SVector2 scale) const
     {
         return Engine::MeasureText(m_data, text, length, scale);
     }
-    void LayoutText(int32_t alignment, SVec2 position, SVec2 scale, float angle, const char* text,
+    void LayoutText(int32_t alignment, SVector2 position, SVector2 scale, float angle, const char* text,
                     uint32_t length, std::vector<SGlyphQuad>& list) const
     {
         Engine::LayoutText(m_data, m_pages, alignment, position, scale, angle, text, length, list);
     }
-    void LayoutText(int32_t alignment, SVec2 position, SVec2 scale, float angle, const uint16_t* text,
+    void LayoutText(int32_t alignment, SVector2 position, SVector2 scale, float angle, const uint16_t* text,
                     uint32_t length, std::vector<SGlyphQuad>& list) const
     {
         Engine::LayoutText(m_data, m_pages, alignment, position, scale, angle, text, length, list);

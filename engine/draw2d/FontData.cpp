@@ -33,7 +33,8 @@ SGlyph DecodeGlyph(const uint8_t* p)
     return g;
 }
 
-template <typename Char> SVec2 Measure(const SFontData& font, const Char* text, uint32_t length, SVec2 scale)
+template <typename Char>
+SVector2 Measure(const SFontData& font, const Char* text, uint32_t length, SVector2 scale)
 {
     float pen = 0, widest = 0, height = font.lineHeight;
     for (uint32_t i = 0; i < length; ++i)
@@ -53,44 +54,36 @@ template <typename Char> SVec2 Measure(const SFontData& font, const Char* text, 
     return {widest * scale.x, height * scale.y};
 }
 
-SVec2 Add(SVec2 a, SVec2 b)
-{
-    return {a.x + b.x, a.y + b.y};
-}
-SVec2 Mul(SVec2 a, float s)
-{
-    return {a.x * s, a.y * s};
-}
-
 template <typename Char>
-void Layout(const SFontData& font, const std::vector<int32_t>& pages, int32_t alignment, SVec2 p, SVec2 scale,
-            float angleDegrees, const Char* text, uint32_t length, std::vector<SGlyphQuad>& list)
+void Layout(const SFontData& font, const std::vector<int32_t>& pages, int32_t alignment, SVector2 p,
+            SVector2 scale, float angleDegrees, const Char* text, uint32_t length,
+            std::vector<SGlyphQuad>& list)
 {
     float a = angleDegrees * 3.14159265358979f / 180.0f;
-    SVec2 f = {std::cos(a), std::sin(a)};
-    SVec2 d = {-std::sin(a), std::cos(a)};
+    SVector2 f = {std::cos(a), std::sin(a)};
+    SVector2 d = {-std::sin(a), std::cos(a)};
     float L = font.lineHeight;
-    SVec2 size = Measure(font, text, length, scale);
+    SVector2 size = Measure(font, text, length, scale);
     // The measured size already carries the scale, as the placement needs it.
-    SVec2 o = Add(p, Mul(d, L * scale.y));
+    SVector2 o = p + d * (L * scale.y);
     switch (alignment)
     {
     case ALIGN_TOP_RIGHT:
-        o = Add(o, Mul(f, -size.x));
+        o = o + f * -size.x;
         break;
     case ALIGN_BOTTOM_LEFT:
-        o = Add(o, Mul(d, -size.y));
+        o = o + d * -size.y;
         break;
     case ALIGN_BOTTOM_RIGHT:
-        o = Add(Add(o, Mul(f, -size.x)), Mul(d, -size.y));
+        o = o + f * -size.x + d * -size.y;
         break;
     case ALIGN_CENTER:
-        o = Add(Add(o, Mul(f, -size.x / 2)), Mul(d, -size.y / 2));
+        o = o + f * (-size.x / 2) + d * (-size.y / 2);
         break;
     default:
         break;
     }
-    SVec2 pen = o;
+    SVector2 pen = o;
     uint32_t line = 0;
     for (uint32_t i = 0; i < length; ++i)
     {
@@ -98,20 +91,20 @@ void Layout(const SFontData& font, const std::vector<int32_t>& pages, int32_t al
         if (code == '\n')
         {
             ++line;
-            pen = Add(o, Mul(d, float(line) * L * scale.y));
+            pen = o + d * (float(line) * L * scale.y);
             continue;
         }
         const SGlyph* g = font.FindGlyph(code);
         if (!g) continue;
         SGlyphQuad q;
-        q.corner = Add(Add(pen, Mul(f, g->xOffset * scale.x)), Mul(d, -g->yOffset * scale.y));
+        q.corner = pen + f * (g->xOffset * scale.x) + d * (-g->yOffset * scale.y);
         // A glyph thinner than a pixel and a half would vanish between samples.
-        q.edgeU = Mul(f, std::max(g->width * scale.x, 1.5f));
-        q.edgeV = Mul(d, std::max(g->height * scale.y, 1.5f));
+        q.edgeU = f * std::max(g->width * scale.x, 1.5f);
+        q.edgeV = d * std::max(g->height * scale.y, 1.5f);
         q.texture = g->page < pages.size() ? pages[g->page] : -1;
         q.glyph = g;
         list.push_back(q);
-        pen = Add(pen, Mul(f, g->advance * scale.x));
+        pen = pen + f * (g->advance * scale.x);
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const SGlyphQuad& x, const SGlyphQuad& y) { return x.texture < y.texture; });
@@ -150,25 +143,25 @@ bool ParseFontBody(CStreamInMem& stream, SFontData& out)
     return true;
 }
 
-SVec2 MeasureText(const SFontData& font, const char* text, uint32_t length, SVec2 scale)
+SVector2 MeasureText(const SFontData& font, const char* text, uint32_t length, SVector2 scale)
 {
     return Measure(font, text, length, scale);
 }
 
-SVec2 MeasureText(const SFontData& font, const uint16_t* text, uint32_t length, SVec2 scale)
+SVector2 MeasureText(const SFontData& font, const uint16_t* text, uint32_t length, SVector2 scale)
 {
     return Measure(font, text, length, scale);
 }
 
 void LayoutText(const SFontData& font, const std::vector<int32_t>& pageTextures, int32_t alignment,
-                SVec2 position, SVec2 scale, float angleDegrees, const char* text, uint32_t length,
+                SVector2 position, SVector2 scale, float angleDegrees, const char* text, uint32_t length,
                 std::vector<SGlyphQuad>& list)
 {
     Layout(font, pageTextures, alignment, position, scale, angleDegrees, text, length, list);
 }
 
 void LayoutText(const SFontData& font, const std::vector<int32_t>& pageTextures, int32_t alignment,
-                SVec2 position, SVec2 scale, float angleDegrees, const uint16_t* text, uint32_t length,
+                SVector2 position, SVector2 scale, float angleDegrees, const uint16_t* text, uint32_t length,
                 std::vector<SGlyphQuad>& list)
 {
     Layout(font, pageTextures, alignment, position, scale, angleDegrees, text, length, list);

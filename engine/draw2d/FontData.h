@@ -12,6 +12,7 @@
 // - Measure and layout work for 8-bit and 16-bit text alike.
 
 #include "core/filesystem/StreamIn.h"
+#include "core/math/Vector.h"
 
 #include <cstdint>
 #include <map>
@@ -44,15 +45,10 @@ struct SFontData
 // the page count.
 bool ParseFontBody(CStreamInMem& stream, SFontData& out);
 
-struct SVec2
-{
-    float x = 0, y = 0;
-};
-
 // One laid-out glyph: corner, the two edges spanning the box, its page texture.
 struct SGlyphQuad
 {
-    SVec2 corner, edgeU, edgeV;
+    SVector2 corner, edgeU, edgeV;
     int32_t texture = -1;
     const SGlyph* glyph = nullptr;
 };
@@ -66,15 +62,15 @@ enum ETextAlign : int32_t
     ALIGN_CENTER = 4
 };
 
-SVec2 MeasureText(const SFontData& font, const char* text, uint32_t length, SVec2 scale);
-SVec2 MeasureText(const SFontData& font, const uint16_t* text, uint32_t length, SVec2 scale);
+SVector2 MeasureText(const SFontData& font, const char* text, uint32_t length, SVector2 scale);
+SVector2 MeasureText(const SFontData& font, const uint16_t* text, uint32_t length, SVector2 scale);
 
 // pageTextures[i] is the texture of page i (may be shorter: -1 beyond it).
 // Appends to list, then sorts the list by texture handle.
 void LayoutText(const SFontData& font, const std::vector<int32_t>& pageTextures, int32_t alignment,
-                SVec2 position, SVec2 scale, float angleDegrees, const char* text, uint32_t length,
+                SVector2 position, SVector2 scale, float angleDegrees, const char* text, uint32_t length,
                 std::vector<SGlyphQuad>& list);
 void LayoutText(const SFontData& font, const std::vector<int32_t>& pageTextures, int32_t alignment,
-                SVec2 position, SVec2 scale, float angleDegrees, const uint16_t* text, uint32_t length,
+                SVector2 position, SVector2 scale, float angleDegrees, const uint16_t* text, uint32_t length,
                 std::vector<SGlyphQuad>& list);
 } // namespace Engine

@@ -9,10 +9,11 @@
 // one mesh with one part. A render element holds a reference, so a ray
 // destroyed during the frame lives until the queue lets go of it.
 
+#include "core/math/Bounds.h"
 #include "core/refcount/RefCounted.h"
+#include "engine/device/Color.h"
 #include "engine/device/EngineManaged.h"
 #include "engine/renderqueue/Renderable.h"
-#include "engine/scene/Bounds.h"
 #include "engine/scene/EngineNode.h"
 
 #include <cstdint>

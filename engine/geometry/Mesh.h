@@ -14,8 +14,8 @@
 // vertex buffer lacks, or an extra-block range past the vertices fails the
 // load and releases every buffer read so far.
 
+#include "core/math/Vector.h"
 #include "engine/geometry/EngineResource.h"
-#include "engine/device/Math.h"
 
 #include <cstdint>
 #include <vector>

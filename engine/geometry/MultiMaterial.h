@@ -12,9 +12,9 @@
 // (-1 when that fails: the unit then keeps whatever was bound before);
 // unloading releases them.
 
-#include "engine/geometry/EngineResource.h"
-#include "engine/device/Math.h"
+#include "engine/device/Color.h"
 #include "engine/device/RenderTypes.h"
+#include "engine/geometry/EngineResource.h"
 
 #include <cstdint>
 #include <vector>

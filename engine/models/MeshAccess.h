@@ -3,7 +3,7 @@
 // mesh and multi-material accessors, so the model code reads as the model
 // format does.
 
-#include "engine/scene/Bounds.h"
+#include "core/math/Bounds.h"
 
 #include <cstdint>
 

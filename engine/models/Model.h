@@ -24,9 +24,9 @@
 //   fuzzers); only its multi-material's textures need the texture manager,
 //   and without one their handles stay -1.
 
+#include "core/math/Bounds.h"
+#include "core/math/Transform.h"
 #include "engine/device/EngineResourceManager.h"
-#include "engine/scene/Bounds.h"
-#include "engine/scene/Transform.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // Box, sphere and segment helpers of models and model instances.
 
-#include "engine/scene/Bounds.h"
+#include "core/math/Bounds.h"
 
 namespace Engine
 {

@@ -7,8 +7,8 @@
 //   if (!Engine::InspectModel(bytes.data(), bytes.size(), info)) -> the game refuses the file
 //   info.bones[i].name, info.meshes[j].vertexCount, info.box, info.surfaceArea, ...
 
-#include "engine/scene/Bounds.h"
-#include "engine/scene/Transform.h"
+#include "core/math/Bounds.h"
+#include "core/math/Transform.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -22,6 +22,7 @@
 // Main thread only.
 
 #include "engine/anim/AnimLayer.h"
+#include "engine/device/Color.h"
 #include "engine/renderqueue/Renderable.h"
 #include "engine/scene/EngineNode.h"
 

@@ -5,7 +5,7 @@
 // Inputs are read with unaligned loads: the arrays live in a loaded model
 // body at whatever offsets its stream table gives.
 
-#include "engine/device/Math.h"
+#include "core/math/Matrix.h"
 
 #include <cstdint>
 

@@ -18,8 +18,8 @@
 // - An element whose depth is not a number sorts as the nearest one.
 // Main thread only.
 
+#include "core/math/Vector.h"
 #include "engine/device/EngineManaged.h"
-#include "engine/device/Math.h"
 #include "engine/renderqueue/RenderElem.h"
 #include "engine/renderqueue/ShadowProjectorSource.h"
 

@@ -71,7 +71,7 @@
 // Calls come from the main thread only and never nest: between BeginMesh and
 // EndMesh of one mesh the queue calls only DrawPart of that mesh.
 
-#include "engine/scene/Bounds.h"
+#include "core/math/Bounds.h"
 
 #include <cstdint>
 

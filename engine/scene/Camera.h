@@ -12,6 +12,7 @@
 // - Destroying the current camera clears the current camera.
 
 #include "engine/scene/EngineNode.h"
+#include "engine/scene/PlaneShape.h"
 
 namespace Engine
 {

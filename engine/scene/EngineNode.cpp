@@ -1,5 +1,6 @@
 #include "engine/scene/EngineNode.h"
 
+#include "engine/device/Color.h"
 #include "engine/scene/Camera.h"
 
 #include <algorithm>

@@ -12,10 +12,10 @@
 // - A parent does not hold references on its children; whoever created a
 //   child keeps it alive.
 
+#include "core/math/Bounds.h"
+#include "core/math/Transform.h"
 #include "core/refcount/RefCounted.h"
 #include "engine/device/EngineManaged.h"
-#include "engine/scene/Bounds.h"
-#include "engine/scene/Transform.h"
 
 #include <vector>
 

@@ -4,7 +4,8 @@
 // spheres and text through it without knowing the renderers behind it.
 // Positions of the 2D operations are in virtual 2D pixels.
 
-#include "engine/device/Math.h"
+#include "core/math/Vector.h"
+#include "engine/device/Color.h"
 
 #include <cstdint>
 

@@ -22,7 +22,7 @@ class SoundEmitterTest : public CAudioTest
 };
 
 // A quarter turn about Y.
-const SQuaternion kQuarterTurnY{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
+const SQuat kQuarterTurnY{0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f)};
 } // namespace
 
 TEST_F(SoundEmitterTest, GainFollowsTheEmittersOwnCurve)
@@ -115,7 +115,7 @@ TEST_F(SoundEmitterTest, DopplerFollowsMotionUnlessTwoDimensional)
     flat->Compute3D(0.01f, gain, pitch);
     EXPECT_EQ(gain, 1.0f);
     EXPECT_EQ(pitch, 1.0f);
-    EXPECT_EQ(flat->GetRelativePosition().Length(), 0.0f);
+    EXPECT_EQ(Length(flat->GetRelativePosition()), 0.0f);
 
     emitter->Release();
     flat->Release();

@@ -28,7 +28,7 @@ std::vector<uint32_t> WeldPositions(const SPrimitiveMesh& mesh)
 {
     std::map<std::tuple<long, long, long>, uint32_t> ids;
     std::vector<uint32_t> out;
-    for (const SVec3& p : mesh.positions)
+    for (const SVector3& p : mesh.positions)
     {
         auto key = std::make_tuple(std::lround(p.x * 1e5), std::lround(p.y * 1e5), std::lround(p.z * 1e5));
         out.push_back(ids.emplace(key, uint32_t(ids.size())).first->second);
@@ -61,8 +61,8 @@ double SignedVolume(const SPrimitiveMesh& mesh)
     double v = 0;
     for (size_t t = 0; t < mesh.indices.size(); t += 3)
     {
-        SVec3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
-              c = mesh.positions[mesh.indices[t + 2]];
+        SVector3 a = mesh.positions[mesh.indices[t]], b = mesh.positions[mesh.indices[t + 1]],
+                 c = mesh.positions[mesh.indices[t + 2]];
         v += Dot(a, Cross(b, c)) / 6.0;
     }
     return v;
@@ -125,7 +125,7 @@ TEST(ModelPrimitives, ClosedUnitNormalsOutwardWinding)
     const struct
     {
         EPrimitiveShape shape;
-        SVec3 size;
+        SVector3 size;
         double volume; // of the ideal solid
         bool closed;
     } cases[] = {
@@ -143,7 +143,7 @@ TEST(ModelPrimitives, ClosedUnitNormalsOutwardWinding)
             desc.shape = c.shape;
             desc.size = c.size;
             desc.subdivisions = n;
-            desc.position = Vec3(3, -2, 1);
+            desc.position = V3(3, -2, 1);
             const SPrimitiveMesh mesh = BuildPrimitive(desc);
             uint32_t vertices = 0, triangles = 0;
             GetPrimitiveCounts(c.shape, n, &vertices, &triangles);
@@ -151,16 +151,16 @@ TEST(ModelPrimitives, ClosedUnitNormalsOutwardWinding)
             EXPECT_EQ(mesh.indices.size(), triangles * 3);
             ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
             ASSERT_EQ(mesh.uvs.size(), mesh.positions.size());
-            SVec3 low = mesh.positions[0], high = low;
+            SVector3 low = mesh.positions[0], high = low;
             for (size_t i = 0; i < mesh.positions.size(); ++i)
             {
                 EXPECT_NEAR(Length(mesh.normals[i]), 1.0f, 1e-5f);
                 // Every solid here is convex around its position.
                 EXPECT_GE(Dot(mesh.normals[i], mesh.positions[i] - desc.position), -1e-5f);
-                low = Vec3(std::min(low.x, mesh.positions[i].x), std::min(low.y, mesh.positions[i].y),
-                           std::min(low.z, mesh.positions[i].z));
-                high = Vec3(std::max(high.x, mesh.positions[i].x), std::max(high.y, mesh.positions[i].y),
-                            std::max(high.z, mesh.positions[i].z));
+                low = V3(std::min(low.x, mesh.positions[i].x), std::min(low.y, mesh.positions[i].y),
+                         std::min(low.z, mesh.positions[i].z));
+                high = V3(std::max(high.x, mesh.positions[i].x), std::max(high.y, mesh.positions[i].y),
+                          std::max(high.z, mesh.positions[i].z));
             }
             for (uint32_t index : mesh.indices)
                 ASSERT_LT(index, mesh.positions.size());
@@ -184,14 +184,14 @@ TEST(ModelPrimitives, PlaneFacesUpAndRotationTurnsEverything)
     const SPrimitiveMesh flat = BuildPrimitive(plane);
     for (size_t t = 0; t < flat.indices.size(); t += 3)
     {
-        SVec3 a = flat.positions[flat.indices[t]], b = flat.positions[flat.indices[t + 1]],
-              c = flat.positions[flat.indices[t + 2]];
+        SVector3 a = flat.positions[flat.indices[t]], b = flat.positions[flat.indices[t + 1]],
+                 c = flat.positions[flat.indices[t + 2]];
         EXPECT_GT(Cross(b - a, c - a).y * GetOutwardSign(), 0.0f) << "drawn side faces +Y";
     }
     // A quarter turn about Z takes the long X side of a box onto Y.
     SPrimitiveDesc box;
-    box.size = Vec3(2, 0.5f, 0.5f);
-    box.rotation = QuatFromEulerDegrees(Vec3(0, 0, 90));
+    box.size = V3(2, 0.5f, 0.5f);
+    box.rotation = QuatFromEulerDegrees(V3(0, 0, 90));
     const SPrimitiveMesh turned = BuildPrimitive(box);
     float top = -10;
     for (size_t i = 0; i < turned.positions.size(); ++i)
@@ -279,24 +279,24 @@ TEST(ModelSkinning, InfluencesFollowBoneDistanceAndCandidates)
 {
     // Two bones side by side, both points (no children).
     std::vector<SPose> poses(3);
-    poses[1].position = Vec3(-1, 0, 0);
-    poses[2].position = Vec3(1, 0, 0);
+    poses[1].position = V3(-1, 0, 0);
+    poses[2].position = V3(1, 0, 0);
     const std::vector<SSkinSegment> segments = ComputeSkinSegments(poses, {-1, 0, 0});
     // The root's segment runs to the mean of its children, the origin itself.
     EXPECT_NEAR(Length(segments[0].tail - segments[0].head), 0.0f, 1e-6f);
 
-    const SSkinInfluence middle = ComputeSkinInfluence(Vec3(0, 5, 0), segments, {1, 2}, 4.0f, 0.05f);
+    const SSkinInfluence middle = ComputeSkinInfluence(V3(0, 5, 0), segments, {1, 2}, 4.0f, 0.05f);
     ASSERT_EQ(middle.count, 2u);
     EXPECT_EQ(middle.bones[0], 1) << "equal weights keep bone order";
     EXPECT_EQ(middle.bones[1], 2);
     EXPECT_NEAR(middle.weights[0], 0.5f, 1e-6f);
 
-    const SSkinInfluence near = ComputeSkinInfluence(Vec3(1, 0.01f, 0), segments, {}, 4.0f, 0.05f);
+    const SSkinInfluence near = ComputeSkinInfluence(V3(1, 0.01f, 0), segments, {}, 4.0f, 0.05f);
     ASSERT_EQ(near.count, 1u) << "far bones fall under the minimum weight";
     EXPECT_EQ(near.bones[0], 2);
     EXPECT_EQ(near.weights[0], 1.0f);
 
-    const SSkinInfluence only = ComputeSkinInfluence(Vec3(1, 0, 0), segments, {1}, 4.0f, 0.05f);
+    const SSkinInfluence only = ComputeSkinInfluence(V3(1, 0, 0), segments, {1}, 4.0f, 0.05f);
     ASSERT_EQ(only.count, 1u);
     EXPECT_EQ(only.bones[0], 1) << "candidates limit the choice";
 }

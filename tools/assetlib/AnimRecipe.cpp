@@ -16,8 +16,8 @@ namespace AnimKit
 {
 namespace
 {
-using ModelKit::SQuat;
-using ModelKit::SVec3;
+using Math::SQuat;
+using Math::SVector3;
 
 constexpr float kPi = 3.14159265358979f;
 constexpr double kMaxOffset = 1000.0; // positions, in units (halves keep about 3 digits)
@@ -37,11 +37,11 @@ class CReader : public CRecipeReader
     }
 
     // A child block { X Y Z }, each component optional.
-    bool Vector(const char* key, double low, double high, SVec3* value)
+    bool Vector(const char* key, double low, double high, SVector3* value)
     {
         float v[3] = {value->x, value->y, value->z};
         if (!Components(key, {"X", "Y", "Z"}, low, high, v)) return false;
-        *value = ModelKit::Vec3(v[0], v[1], v[2]);
+        *value = Math::V3(v[0], v[1], v[2]);
         return true;
     }
 };
@@ -54,9 +54,9 @@ double ChannelLimit(int channel)
     return channel == ANIM_KEYS_POSITION ? kMaxOffset : channel == ANIM_KEYS_ROTATION ? kMaxAngle : kMaxScale;
 }
 
-SVec3 Neutral(int channel)
+SVector3 Neutral(int channel)
 {
-    return channel == ANIM_KEYS_SCALE ? ModelKit::Vec3(1, 1, 1) : SVec3();
+    return channel == ANIM_KEYS_SCALE ? Math::V3(1, 1, 1) : SVector3();
 }
 
 bool ReadKeyList(const CDefBlock& list, const std::string& where, int channel, uint32_t frameCount,
@@ -116,11 +116,10 @@ bool ReadEntry(const CDefBlock& block, const std::string& where, int channel, ui
     if (out.kind == ANIM_ENTRY_KEYS)
         return ReadKeyList(block.GetChild("KEYS"), where, channel, frameCount, error, out);
     const char* axisKey = kinds[found];
-    SVec3 axis;
+    SVector3 axis;
     if (!r.Vector(axisKey, -1000.0, 1000.0, &axis)) return false;
-    if (ModelKit::Length(axis) < 1e-6f)
-        return r.Fail(std::string(axisKey) + " needs an axis: give X, Y or Z");
-    out.vector = ModelKit::Normalize(axis);
+    if (Length(axis) < 1e-6f) return r.Fail(std::string(axisKey) + " needs an axis: give X, Y or Z");
+    out.vector = Normalize(axis);
     out.period = float(frameCount - 1);
     const double maxFrames = double(kMaxFrames);
     return r.Number("AMPLITUDE", -limit, limit, &out.amplitude, true) &&
@@ -179,7 +178,7 @@ bool ReadMotion(const CDefBlock& root, SAnimRecipe& recipe, std::string* error)
     CDefBlock motion = root.GetChild("MOTION");
     if (!motion.IsValid()) return true;
     CReader r(motion, "MOTION: ", error);
-    SVec3 angles;
+    SVector3 angles;
     if (!r.Keys({}, {"POS", "ANGLES", "SCALE"}) ||
         !r.Vector("POS", -kMaxOffset, kMaxOffset, &recipe.motionPosition) ||
         !r.Vector("ANGLES", -kMaxAngle, kMaxAngle, &angles) ||
@@ -189,7 +188,7 @@ bool ReadMotion(const CDefBlock& root, SAnimRecipe& recipe, std::string* error)
     return true;
 }
 
-SQuat AxisAngle(SVec3 axis, float degrees)
+SQuat AxisAngle(SVector3 axis, float degrees)
 {
     const float half = degrees * kPi / 360.0f;
     SQuat q;
@@ -198,7 +197,7 @@ SQuat AxisAngle(SVec3 axis, float degrees)
     return q;
 }
 
-SQuat Slerp(SQuat a, SQuat b, float u)
+SQuat RecipeSlerp(SQuat a, SQuat b, float u)
 {
     float c = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     if (c < 0)
@@ -216,7 +215,7 @@ SQuat Slerp(SQuat a, SQuat b, float u)
     SQuat q;
     q.x = a.x * wa + b.x * wb, q.y = a.y * wa + b.y * wb, q.z = a.z * wa + b.z * wb,
     q.w = a.w * wa + b.w * wb;
-    return ModelKit::NormalizeQuat(q);
+    return Normalize(q);
 }
 
 float Wave(const SAnimRecipeEntry& e, float f)
@@ -237,12 +236,12 @@ void KeysAt(const SAnimRecipeEntry& e, int channel, float f, float out[4])
     const float u = span > 0 ? std::clamp((f - float(k[lo].frame)) / span, 0.0f, 1.0f) : 0.0f;
     if (channel == ANIM_KEYS_ROTATION)
     {
-        SQuat q = Slerp(ModelKit::QuatFromEulerDegrees(k[lo].value),
-                        ModelKit::QuatFromEulerDegrees(k[hi].value), u);
+        SQuat q = RecipeSlerp(ModelKit::QuatFromEulerDegrees(k[lo].value),
+                              ModelKit::QuatFromEulerDegrees(k[hi].value), u);
         out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
         return;
     }
-    const SVec3 v = k[lo].value + (k[hi].value - k[lo].value) * u;
+    const SVector3 v = k[lo].value + (k[hi].value - k[lo].value) * u;
     out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = 0;
 }
 
@@ -256,7 +255,7 @@ void EntryAt(const SAnimRecipeEntry& e, int channel, float f, float out[4])
         out[0] = q.x, out[1] = q.y, out[2] = q.z, out[3] = q.w;
         return;
     }
-    SVec3 v = e.vector;
+    SVector3 v = e.vector;
     if (e.kind == ANIM_ENTRY_BOB) v = Neutral(channel) + e.vector * Wave(e, f);
     out[0] = v.x, out[1] = v.y, out[2] = v.z, out[3] = 0;
 }
@@ -328,21 +327,21 @@ bool ReadAnimRecipe(const CDefBlock& root, SAnimRecipe* out, std::string* error)
 
 void EvaluateAnimChannel(const std::vector<SAnimRecipeEntry>& entries, int channel, float f, float out[4])
 {
-    SVec3 sum = Neutral(channel);
+    SVector3 sum = Neutral(channel);
     SQuat rotation;
     for (const SAnimRecipeEntry& e : entries)
     {
         float v[4];
         EntryAt(e, channel, f, v);
         if (channel == ANIM_KEYS_POSITION)
-            sum = sum + ModelKit::Vec3(v[0], v[1], v[2]);
+            sum = sum + Math::V3(v[0], v[1], v[2]);
         else if (channel == ANIM_KEYS_SCALE)
-            sum = ModelKit::Vec3(sum.x * v[0], sum.y * v[1], sum.z * v[2]);
+            sum = Math::V3(sum.x * v[0], sum.y * v[1], sum.z * v[2]);
         else
         {
             SQuat q;
             q.x = v[0], q.y = v[1], q.z = v[2], q.w = v[3];
-            rotation = ModelKit::NormalizeQuat(ModelKit::Multiply(rotation, q));
+            rotation = Normalize(rotation * q);
         }
     }
     if (channel == ANIM_KEYS_ROTATION)

@@ -74,13 +74,13 @@ enum EAnimEntryKind
 struct SAnimRecipeKey
 {
     uint32_t frame = 0;
-    ModelKit::SVec3 value;
+    Math::SVector3 value;
 };
 
 struct SAnimRecipeEntry
 {
     EAnimEntryKind kind = ANIM_ENTRY_HOLD;
-    ModelKit::SVec3 vector; // HOLD value, SWING or BOB axis (normalised)
+    Math::SVector3 vector; // HOLD value, SWING or BOB axis (normalised)
     float amplitude = 0.0f, period = 1.0f, phase = 0.0f, offset = 0.0f;
     std::vector<SAnimRecipeKey> keys;
 };
@@ -97,9 +97,9 @@ struct SAnimRecipe
     uint32_t frameCount = 2;
     float frameRate = 30.0f;
     uint32_t step = 1;
-    ModelKit::SVec3 motionPosition;
-    ModelKit::SQuat motionRotation;
-    ModelKit::SVec3 motionScale = {1.0f, 1.0f, 1.0f};
+    Math::SVector3 motionPosition;
+    Math::SQuat motionRotation;
+    Math::SVector3 motionScale = {1.0f, 1.0f, 1.0f};
     std::vector<SAnimRecipeBone> bones;
 };
 

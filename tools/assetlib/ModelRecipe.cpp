@@ -30,11 +30,11 @@ class CBlockReader : public CRecipeReader
         return CRecipeReader::Name(key, value, required, kMaxNameLength);
     }
 
-    bool Vector(const char* key, double low, double high, SVec3* value)
+    bool Vector(const char* key, double low, double high, SVector3* value)
     {
         float v[3] = {value->x, value->y, value->z};
         if (!Components(key, {"X", "Y", "Z"}, low, high, v)) return false;
-        *value = Vec3(v[0], v[1], v[2]);
+        *value = V3(v[0], v[1], v[2]);
         return true;
     }
 
@@ -59,11 +59,11 @@ class CBlockReader : public CRecipeReader
             if (length < 0.5f) return Fail("ROT is not a rotation (its length is near 0)");
             SQuat r;
             r.w = q[0], r.x = q[1], r.y = q[2], r.z = q[3];
-            *value = NormalizeQuat(r);
+            *value = Normalize(r);
         }
         if (angles)
         {
-            SVec3 degrees;
+            SVector3 degrees;
             if (!Vector("ANGLES", -3600.0, 3600.0, &degrees)) return false;
             *value = QuatFromEulerDegrees(degrees);
         }

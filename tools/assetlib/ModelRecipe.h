@@ -190,12 +190,12 @@ struct SSkinInfluence
 // to the mean position of its children (a point when it has none).
 struct SSkinSegment
 {
-    SVec3 head, tail;
+    SVector3 head, tail;
 };
 std::vector<SSkinSegment> ComputeSkinSegments(const std::vector<SPose>& modelPoses,
                                               const std::vector<int32_t>& parents);
 // candidates: bone indices to choose from (empty: every bone).
-SSkinInfluence ComputeSkinInfluence(SVec3 position, const std::vector<SSkinSegment>& segments,
+SSkinInfluence ComputeSkinInfluence(SVector3 position, const std::vector<SSkinSegment>& segments,
                                     const std::vector<int32_t>& candidates, float falloff, float minWeight);
 
 // The model-space bind pose of every recipe bone.

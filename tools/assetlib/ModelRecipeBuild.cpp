@@ -13,9 +13,9 @@ namespace ModelKit
 {
 namespace
 {
-float DistanceToSegment(SVec3 p, const SSkinSegment& s)
+float DistanceToSegment(SVector3 p, const SSkinSegment& s)
 {
-    const SVec3 axis = s.tail - s.head;
+    const SVector3 axis = s.tail - s.head;
     const float lengthSquared = Dot(axis, axis);
     float t = lengthSquared > 0 ? Dot(p - s.head, axis) / lengthSquared : 0.0f;
     t = std::clamp(t, 0.0f, 1.0f);
@@ -38,8 +38,8 @@ uint32_t PackRecipeColor(const SColor4& c)
 
 struct SMeshVertex
 {
-    SVec3 position, normal;
-    SVec2 uv;
+    SVector3 position, normal;
+    SVector2 uv;
     uint8_t color[4];
     SSkinInfluence influence;
 };
@@ -201,7 +201,7 @@ std::vector<SSkinSegment> ComputeSkinSegments(const std::vector<SPose>& modelPos
 {
     std::vector<SSkinSegment> segments(modelPoses.size());
     std::vector<uint32_t> children(modelPoses.size(), 0);
-    std::vector<SVec3> childSum(modelPoses.size());
+    std::vector<SVector3> childSum(modelPoses.size());
     for (size_t i = 0; i < modelPoses.size(); ++i)
     {
         segments[i].head = modelPoses[i].position;
@@ -217,7 +217,7 @@ std::vector<SSkinSegment> ComputeSkinSegments(const std::vector<SPose>& modelPos
     return segments;
 }
 
-SSkinInfluence ComputeSkinInfluence(SVec3 position, const std::vector<SSkinSegment>& segments,
+SSkinInfluence ComputeSkinInfluence(SVector3 position, const std::vector<SSkinSegment>& segments,
                                     const std::vector<int32_t>& candidates, float falloff, float minWeight)
 {
     struct SCandidate

@@ -1,6 +1,8 @@
 #include "tools/assetlib/ModelWriter.h"
 
 #include "core/filesystem/ResourceHeader.h"
+#include "core/math/Quat.h"
+#include "core/math/Vector.h"
 #include "tools/assetlib/ByteWriter.h"
 
 #include <cmath>
@@ -21,23 +23,11 @@ void PutTransform(std::vector<uint8_t>& out, const SModelTransform& t)
         PutF32(out, f);
 }
 
-struct SQ
+Math::SQuat ToQuat(const float q[4])
 {
-    float x, y, z, w;
-};
-
-SQ Mul(const SQ& a, const SQ& b)
-{
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-void RotateVector(const float q[4], const float v[3], float out[3])
-{
-    SQ r = Mul(Mul({q[0], q[1], q[2], q[3]}, {v[0], v[1], v[2], 0}), {-q[0], -q[1], -q[2], q[3]});
-    out[0] = r.x;
-    out[1] = r.y;
-    out[2] = r.z;
+    Math::SQuat r;
+    r.x = q[0], r.y = q[1], r.z = q[2], r.w = q[3];
+    return r;
 }
 } // namespace
 
@@ -45,17 +35,17 @@ SModelTransform ComposeModelTransforms(const SModelTransform& a, const SModelTra
 {
     SModelTransform r;
     float scaled[3] = {b.position[0] * a.scale[0], b.position[1] * a.scale[1], b.position[2] * a.scale[2]};
-    float rotated[3];
-    RotateVector(a.rotation, scaled, rotated);
+    const Math::SVector3 rotated =
+        Math::RotateBySandwich(ToQuat(a.rotation), Math::V3(scaled[0], scaled[1], scaled[2]));
+    const float offset[3] = {rotated.x, rotated.y, rotated.z};
     for (int i = 0; i < 3; ++i)
     {
-        r.position[i] = a.position[i] + rotated[i];
+        r.position[i] = a.position[i] + offset[i];
         r.scale[i] = a.scale[i] * b.scale[i];
     }
-    SQ q = Mul({a.rotation[0], a.rotation[1], a.rotation[2], a.rotation[3]},
-               {b.rotation[0], b.rotation[1], b.rotation[2], b.rotation[3]});
+    Math::SQuat q = ToQuat(a.rotation) * ToQuat(b.rotation);
     float len = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (len > 0) q = {q.x / len, q.y / len, q.z / len, q.w / len};
+    if (len > 0) q.x /= len, q.y /= len, q.z /= len, q.w /= len;
     r.rotation[0] = q.x;
     r.rotation[1] = q.y;
     r.rotation[2] = q.z;

@@ -21,23 +21,24 @@ struct SRing
 // carry: the caller does not have to think about the winding of each shape.
 void AddTriangle(SPrimitiveMesh& mesh, uint32_t a, uint32_t b, uint32_t c)
 {
-    const SVec3 pa = mesh.positions[a], pb = mesh.positions[b], pc = mesh.positions[c];
-    const SVec3 outward = mesh.normals[a] + mesh.normals[b] + mesh.normals[c];
+    const SVector3 pa = mesh.positions[a], pb = mesh.positions[b], pc = mesh.positions[c];
+    const SVector3 outward = mesh.normals[a] + mesh.normals[b] + mesh.normals[c];
     if (Dot(Cross(pb - pa, pc - pa), outward) * GetOutwardSign() < 0) std::swap(b, c);
     mesh.indices.insert(mesh.indices.end(), {a, b, c});
 }
 
-uint32_t AddVertex(SPrimitiveMesh& mesh, SVec3 p, SVec3 n, float u, float v)
+uint32_t AddVertex(SPrimitiveMesh& mesh, SVector3 p, SVector3 n, float u, float v)
 {
     mesh.positions.push_back(p);
     mesh.normals.push_back(n);
-    mesh.uvs.push_back(SVec2{u, v});
+    mesh.uvs.push_back(SVector2{u, v});
     return uint32_t(mesh.positions.size() - 1);
 }
 
 // A grid of n x n quads centred on centre, spanning the unit along axisU and
 // axisV, all with one normal.
-void AddGrid(SPrimitiveMesh& mesh, SVec3 centre, SVec3 axisU, SVec3 axisV, SVec3 normal, uint32_t n)
+void AddGrid(SPrimitiveMesh& mesh, SVector3 centre, SVector3 axisU, SVector3 axisV, SVector3 normal,
+             uint32_t n)
 {
     const uint32_t first = uint32_t(mesh.positions.size());
     for (uint32_t j = 0; j <= n; ++j)
@@ -71,9 +72,8 @@ void AddLathe(SPrimitiveMesh& mesh, const std::vector<SRing>& rings, uint32_t se
             const float u = (float(s) + (pole ? 0.5f : 0.0f)) / float(segments);
             const float angle = 2.0f * kPi * u;
             const float c = std::cos(angle), sn = std::sin(angle);
-            AddVertex(mesh, Vec3(ring.radius * c, ring.y, ring.radius * sn),
-                      Normalize(Vec3(ring.normalRadial * c, ring.normalY, ring.normalRadial * sn)), u,
-                      ring.v);
+            AddVertex(mesh, V3(ring.radius * c, ring.y, ring.radius * sn),
+                      Normalize(V3(ring.normalRadial * c, ring.normalY, ring.normalRadial * sn)), u, ring.v);
         }
     }
     for (size_t k = 0; k + 1 < rings.size(); ++k)
@@ -98,13 +98,13 @@ void AddLathe(SPrimitiveMesh& mesh, const std::vector<SRing>& rings, uint32_t se
 // A flat disc facing up (+1) or down (-1) at height y, radius 0.5.
 void AddCap(SPrimitiveMesh& mesh, float y, float facing, uint32_t segments)
 {
-    const SVec3 normal = Vec3(0, facing, 0);
-    const uint32_t centre = AddVertex(mesh, Vec3(0, y, 0), normal, 0.5f, 0.5f);
+    const SVector3 normal = V3(0, facing, 0);
+    const uint32_t centre = AddVertex(mesh, V3(0, y, 0), normal, 0.5f, 0.5f);
     for (uint32_t s = 0; s <= segments; ++s)
     {
         const float angle = 2.0f * kPi * float(s) / float(segments);
         const float c = std::cos(angle), sn = std::sin(angle);
-        AddVertex(mesh, Vec3(0.5f * c, y, 0.5f * sn), normal, 0.5f + 0.5f * c, 0.5f + 0.5f * sn * facing);
+        AddVertex(mesh, V3(0.5f * c, y, 0.5f * sn), normal, 0.5f + 0.5f * c, 0.5f + 0.5f * sn * facing);
     }
     for (uint32_t s = 0; s < segments; ++s)
         AddTriangle(mesh, centre, centre + 1 + s, centre + 2 + s);
@@ -112,10 +112,10 @@ void AddCap(SPrimitiveMesh& mesh, float y, float facing, uint32_t segments)
 
 void BuildBox(SPrimitiveMesh& mesh, uint32_t n)
 {
-    const SVec3 x = Vec3(1, 0, 0), y = Vec3(0, 1, 0), z = Vec3(0, 0, 1);
+    const SVector3 x = V3(1, 0, 0), y = V3(0, 1, 0), z = V3(0, 0, 1);
     // normal, u axis, v axis: v runs up the sides, u along each face.
-    const SVec3 faces[6][3] = {{x, z * -1, y}, {x * -1, z, y}, {y, x, z * -1},
-                               {y * -1, x, z}, {z, x, y},      {z * -1, x * -1, y}};
+    const SVector3 faces[6][3] = {{x, z * -1, y}, {x * -1, z, y}, {y, x, z * -1},
+                                  {y * -1, x, z}, {z, x, y},      {z * -1, x * -1, y}};
     for (const auto& face : faces)
         AddGrid(mesh, face[0] * 0.5f, face[1], face[2], face[0], n);
 }
@@ -179,7 +179,7 @@ void BuildCapsule(SPrimitiveMesh& mesh, uint32_t n, float halfBody)
 
 void BuildPlane(SPrimitiveMesh& mesh, uint32_t n)
 {
-    AddGrid(mesh, Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0), n);
+    AddGrid(mesh, V3(0, 0, 0), V3(1, 0, 0), V3(0, 0, -1), V3(0, 1, 0), n);
 }
 
 float Positive(float v)
@@ -188,57 +188,7 @@ float Positive(float v)
 }
 } // namespace
 
-float Length(SVec3 v)
-{
-    return std::sqrt(Dot(v, v));
-}
-
-SVec3 Normalize(SVec3 v)
-{
-    const float l = Length(v);
-    return l > 0 ? v * (1.0f / l) : v;
-}
-
-SQuat Multiply(const SQuat& a, const SQuat& b)
-{
-    SQuat q;
-    q.w = a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z;
-    q.x = a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y;
-    q.y = a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x;
-    q.z = a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w;
-    return q;
-}
-
-SQuat Conjugate(const SQuat& q)
-{
-    SQuat c;
-    c.x = -q.x;
-    c.y = -q.y;
-    c.z = -q.z;
-    c.w = q.w;
-    return c;
-}
-
-SQuat NormalizeQuat(const SQuat& q)
-{
-    const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-    if (!(l > 0) || !std::isfinite(l)) return SQuat();
-    SQuat r;
-    r.x = q.x / l;
-    r.y = q.y / l;
-    r.z = q.z / l;
-    r.w = q.w / l;
-    return r;
-}
-
-SVec3 Rotate(const SQuat& q, SVec3 v)
-{
-    const SVec3 u = Vec3(q.x, q.y, q.z);
-    const SVec3 t = Cross(u, v) * 2.0f;
-    return v + t * q.w + Cross(u, t);
-}
-
-SQuat QuatFromEulerDegrees(SVec3 degrees)
+SQuat QuatFromEulerDegrees(SVector3 degrees)
 {
     auto axis = [](float angleDegrees, int which)
     {
@@ -248,14 +198,14 @@ SQuat QuatFromEulerDegrees(SVec3 degrees)
         (which == 0 ? q.x : which == 1 ? q.y : q.z) = std::sin(half);
         return q;
     };
-    return NormalizeQuat(Multiply(axis(degrees.z, 2), Multiply(axis(degrees.y, 1), axis(degrees.x, 0))));
+    return Normalize(axis(degrees.z, 2) * (axis(degrees.y, 1) * axis(degrees.x, 0)));
 }
 
 SPose ComposePose(const SPose& parent, const SPose& local)
 {
     SPose out;
     out.position = parent.position + Rotate(parent.rotation, local.position);
-    out.rotation = NormalizeQuat(Multiply(parent.rotation, local.rotation));
+    out.rotation = Normalize(parent.rotation * local.rotation);
     return out;
 }
 
@@ -267,7 +217,7 @@ SPose InversePose(const SPose& pose)
     return out;
 }
 
-SVec3 TransformPoint(const SPose& pose, SVec3 p)
+SVector3 TransformPoint(const SPose& pose, SVector3 p)
 {
     return pose.position + Rotate(pose.rotation, p);
 }
@@ -304,11 +254,11 @@ const char* GetPrimitiveShapeName(EPrimitiveShape shape)
 SPrimitiveMesh BuildPrimitive(const SPrimitiveDesc& desc)
 {
     const uint32_t n = std::clamp<uint32_t>(desc.subdivisions, 1, kMaxSubdivisions);
-    SVec3 size = Vec3(Positive(desc.size.x), Positive(desc.size.y), Positive(desc.size.z));
+    SVector3 size = V3(Positive(desc.size.x), Positive(desc.size.y), Positive(desc.size.z));
     SPrimitiveMesh mesh;
     // Every shape is made in a unit frame and scaled by 'scale'; normals take
     // the inverse scale, which keeps them exact for these affine images.
-    SVec3 scale = size;
+    SVector3 scale = size;
     switch (desc.shape)
     {
     case PRIMITIVE_BOX:
@@ -329,18 +279,16 @@ SPrimitiveMesh BuildPrimitive(const SPrimitiveDesc& desc)
         const float rx = size.x * 0.5f, rz = size.z * 0.5f, halfHeight = size.y * 0.5f;
         const float cap = std::min(std::min(rx, rz), halfHeight);
         BuildCapsule(mesh, n, (halfHeight - cap) / cap);
-        scale = Vec3(rx, cap, rz);
+        scale = V3(rx, cap, rz);
         break;
     }
     }
-    const SQuat rotation = NormalizeQuat(desc.rotation);
+    const SQuat rotation = Normalize(desc.rotation);
     for (size_t i = 0; i < mesh.positions.size(); ++i)
     {
-        const SVec3 p = mesh.positions[i], nrm = mesh.normals[i];
-        mesh.positions[i] =
-            desc.position + Rotate(rotation, Vec3(p.x * scale.x, p.y * scale.y, p.z * scale.z));
-        mesh.normals[i] =
-            Normalize(Rotate(rotation, Vec3(nrm.x / scale.x, nrm.y / scale.y, nrm.z / scale.z)));
+        const SVector3 p = mesh.positions[i], nrm = mesh.normals[i];
+        mesh.positions[i] = desc.position + Rotate(rotation, V3(p.x * scale.x, p.y * scale.y, p.z * scale.z));
+        mesh.normals[i] = Normalize(Rotate(rotation, V3(nrm.x / scale.x, nrm.y / scale.y, nrm.z / scale.z)));
     }
     return mesh;
 }

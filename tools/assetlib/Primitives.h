@@ -22,76 +22,32 @@
 //   quads; round shapes get 8N segments around, spheres 4N rings, capsule caps
 //   2N rings each and cylinder and capsule bodies N bands.
 
+#include "core/math/Quat.h"
+#include "core/math/Vector.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace ModelKit
 {
-struct SVec2
-{
-    float x = 0.0f, y = 0.0f;
-};
+using Math::SQuat;
+using Math::SVector2;
+using Math::SVector3;
+using Math::V3;
 
-struct SVec3
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-};
-
-// Unit quaternion; identity by default.
-struct SQuat
-{
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
-};
-
-inline SVec3 Vec3(float x, float y, float z)
-{
-    SVec3 v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
-inline SVec3 operator+(SVec3 a, SVec3 b)
-{
-    return Vec3(a.x + b.x, a.y + b.y, a.z + b.z);
-}
-inline SVec3 operator-(SVec3 a, SVec3 b)
-{
-    return Vec3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-inline SVec3 operator*(SVec3 a, float s)
-{
-    return Vec3(a.x * s, a.y * s, a.z * s);
-}
-inline float Dot(SVec3 a, SVec3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline SVec3 Cross(SVec3 a, SVec3 b)
-{
-    return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-float Length(SVec3 v);
-// Zero stays zero.
-SVec3 Normalize(SVec3 v);
-
-SQuat Multiply(const SQuat& a, const SQuat& b); // applies b first
-SQuat Conjugate(const SQuat& q);
-SQuat NormalizeQuat(const SQuat& q);
-SVec3 Rotate(const SQuat& q, SVec3 v);
 // Rotation by angles in degrees about X, then Y, then Z.
-SQuat QuatFromEulerDegrees(SVec3 degrees);
+SQuat QuatFromEulerDegrees(SVector3 degrees);
 
 // Rigid placement: rotate, then translate (scale stays 1 for bones we build).
 struct SPose
 {
-    SVec3 position;
+    SVector3 position;
     SQuat rotation;
 };
 SPose ComposePose(const SPose& parent, const SPose& local);
 SPose InversePose(const SPose& pose);
-SVec3 TransformPoint(const SPose& pose, SVec3 p);
+SVector3 TransformPoint(const SPose& pose, SVector3 p);
 
 enum EPrimitiveShape : int
 {
@@ -110,17 +66,17 @@ const char* GetPrimitiveShapeName(EPrimitiveShape shape);
 struct SPrimitiveDesc
 {
     EPrimitiveShape shape = PRIMITIVE_BOX;
-    SVec3 position;
+    SVector3 position;
     SQuat rotation;
-    SVec3 size = {1.0f, 1.0f, 1.0f};
+    SVector3 size = {1.0f, 1.0f, 1.0f};
     uint32_t subdivisions = 2;
 };
 
 struct SPrimitiveMesh
 {
-    std::vector<SVec3> positions;
-    std::vector<SVec3> normals;
-    std::vector<SVec2> uvs;
+    std::vector<SVector3> positions;
+    std::vector<SVector3> normals;
+    std::vector<SVector2> uvs;
     std::vector<uint32_t> indices; // three per triangle
 };
 

@@ -157,7 +157,7 @@ TEST_F(Draw2DGl, EngineOwnsTheRenderersAndNeedsTheDebugFont)
     C2DRenderer& renderer = *E().Get2DRenderer();
     CDbgLineRenderer& lines = *E().GetDbgLineRenderer();
     E().BeginFrame();
-    renderer.AddRect(SVec2{1, 1}, SVec2{9, 9}, MakeColor(1, 0, 0, 1));
+    renderer.AddRect(SVector2{1, 1}, SVector2{9, 9}, MakeColor(1, 0, 0, 1));
     E().GetDbgDraw()->DrawLine3D(V3(0, 0, 0), V3(1, 1, 1), MakeColor(1, 1, 1, 1));
     E().SetShowFPS(true);
     E().DrawStats();

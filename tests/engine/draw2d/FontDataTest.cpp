@@ -110,7 +110,7 @@ TEST(FontData, RefusesDamagedTables)
 TEST(FontData, MeasuresWidestLineAndLineCount)
 {
     SFontData font = TestFont("ABC");
-    SVec2 size = MeasureText(font, "AB\nC", 4, {2, 3});
+    SVector2 size = MeasureText(font, "AB\nC", 4, {2, 3});
     EXPECT_FLOAT_EQ(size.x, 10 * 2);
     EXPECT_FLOAT_EQ(size.y, 16 * 3);
     const uint16_t wide[] = {'A', '\n', 'B', 'C', 'A'};

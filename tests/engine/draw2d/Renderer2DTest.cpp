@@ -116,7 +116,7 @@ TEST(Renderer2D, AFullBufferDropsCommands)
 TEST(Renderer2D, RectangleCornersTurnWithTheAngle)
 {
     const float center[2] = {10, 20}, size[2] = {4, 2};
-    SVec2 c[4];
+    SVector2 c[4];
     C2DRenderer::RectCorners(center, size, 0, c);
     EXPECT_FLOAT_EQ(c[0].x, 8);
     EXPECT_FLOAT_EQ(c[0].y, 19);

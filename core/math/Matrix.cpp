@@ -1,22 +1,11 @@
-#include "engine/device/Math.h"
+#include "core/math/Matrix.h"
 
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-namespace Engine
+namespace Math
 {
-bool ColorsEqual(const SColor& x, const SColor& y)
-{
-    return std::fabs(x.r - y.r) <= kValueEpsilon && std::fabs(x.g - y.g) <= kValueEpsilon &&
-           std::fabs(x.b - y.b) <= kValueEpsilon && std::fabs(x.a - y.a) <= kValueEpsilon;
-}
-
-SColor MultiplyColors(const SColor& x, const SColor& y)
-{
-    return MakeColor(x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a);
-}
-
 SMatrix SMatrix::FromRows(const float rows[16])
 {
     SMatrix out;
@@ -111,4 +100,16 @@ const SMatrix& GetHandedness()
     }();
     return kHandedness;
 }
-} // namespace Engine
+
+SVector3 TransformPoint(const SMatrix& m, SVector3 p)
+{
+    return V3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
+}
+
+SVector3 TransformVector(const SMatrix& m, SVector3 v)
+{
+    return V3(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
+              m[2] * v.x + m[6] * v.y + m[10] * v.z);
+}
+} // namespace Math

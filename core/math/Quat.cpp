@@ -1,20 +1,9 @@
-#include "engine/scene/Transform.h"
+#include "core/math/Quat.h"
 
 #include <cmath>
 
-namespace Engine
+namespace Math
 {
-float Length(SVector3 v)
-{
-    return std::sqrt(Dot(v, v));
-}
-
-SVector3 Normalize(SVector3 v)
-{
-    float l = Length(v);
-    return l > 0 ? v * (1.0f / l) : v;
-}
-
 SQuat operator*(const SQuat& a, const SQuat& b)
 {
     SQuat q;
@@ -35,11 +24,31 @@ SQuat Conjugate(const SQuat& q)
     return c;
 }
 
+SQuat Normalize(const SQuat& q)
+{
+    const float l = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    if (!(l > 0) || !std::isfinite(l)) return SQuat();
+    SQuat r;
+    r.x = q.x / l;
+    r.y = q.y / l;
+    r.z = q.z / l;
+    r.w = q.w / l;
+    return r;
+}
+
 SVector3 Rotate(const SQuat& q, SVector3 v)
 {
     SVector3 u = V3(q.x, q.y, q.z);
     SVector3 t = Cross(u, v) * 2.0f;
     return v + t * q.w + Cross(u, t);
+}
+
+SVector3 RotateBySandwich(const SQuat& q, SVector3 v)
+{
+    SQuat p;
+    p.x = v.x, p.y = v.y, p.z = v.z, p.w = 0;
+    const SQuat r = (q * p) * Conjugate(q);
+    return V3(r.x, r.y, r.z);
 }
 
 SQuat Slerp(const SQuat& a, const SQuat& b0, float t)
@@ -117,69 +126,4 @@ SQuat QuatFromDirection(SVector3 direction)
     SVector3 y = Cross(z, x);
     return QuatFromAxes(x, y, z);
 }
-
-STransform Compose(const STransform& a, const STransform& b)
-{
-    STransform r;
-    SVector3 scaled = V3(b.position.x * a.scale.x, b.position.y * a.scale.y, b.position.z * a.scale.z);
-    r.position = a.position + Rotate(a.rotation, scaled);
-    r.rotation = a.rotation * b.rotation;
-    r.scale = V3(a.scale.x * b.scale.x, a.scale.y * b.scale.y, a.scale.z * b.scale.z);
-    return r;
-}
-
-STransform Blend(const STransform& a, const STransform& b, float t)
-{
-    STransform r;
-    r.position = a.position + (b.position - a.position) * t;
-    r.scale = a.scale + (b.scale - a.scale) * t;
-    r.rotation = Slerp(a.rotation, b.rotation, t);
-    return r;
-}
-
-SMatrix ToMatrix(const STransform& t)
-{
-    SVector3 axes[3] = {Rotate(t.rotation, V3(t.scale.x, 0, 0)), Rotate(t.rotation, V3(0, t.scale.y, 0)),
-                        Rotate(t.rotation, V3(0, 0, t.scale.z))};
-    SMatrix m;
-    for (int c = 0; c < 3; ++c)
-    {
-        m[c * 4 + 0] = axes[c].x;
-        m[c * 4 + 1] = axes[c].y;
-        m[c * 4 + 2] = axes[c].z;
-        m[c * 4 + 3] = 0;
-    }
-    m[12] = t.position.x;
-    m[13] = t.position.y;
-    m[14] = t.position.z;
-    m[15] = 1;
-    return m;
-}
-
-STransform FromMatrix(const SMatrix& m)
-{
-    STransform t;
-    SVector3 x = V3(m[0], m[1], m[2]), y = V3(m[4], m[5], m[6]), z = V3(m[8], m[9], m[10]);
-    t.scale = V3(Length(x), Length(y), Length(z));
-    t.position = V3(m[12], m[13], m[14]);
-    // Gram-Schmidt keeps the basis orthonormal under a non-uniform scale.
-    SVector3 nx = Normalize(x);
-    SVector3 ny = Normalize(y - nx * Dot(nx, y));
-    SVector3 nz = Cross(nx, ny);
-    if (Dot(nz, z) < 0) t.scale.z = -t.scale.z;
-    if (Length(nx) > 0 && Length(ny) > 0) t.rotation = QuatFromAxes(nx, ny, nz);
-    return t;
-}
-
-SVector3 TransformPoint(const SMatrix& m, SVector3 p)
-{
-    return V3(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]);
-}
-
-SVector3 TransformVector(const SMatrix& m, SVector3 v)
-{
-    return V3(m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
-              m[2] * v.x + m[6] * v.y + m[10] * v.z);
-}
-} // namespace Engine
+} // namespace Math

@@ -1,8 +1,6 @@
-#include "engine/scene/Bounds.h"
+#include "core/math/Bounds.h"
 
-#include <cmath>
-
-namespace Engine
+namespace Math
 {
 SFrustum SFrustum::FromMatrix(const SMatrix& m)
 {
@@ -35,13 +33,4 @@ bool SFrustum::TestBox(const SAABox& box) const
     }
     return true;
 }
-
-bool CPlaneShape::SegmentTest(SVector3 from, SVector3 to, SVector3& hit) const
-{
-    float a = Dot(from - m_point, m_normal), b = Dot(to - m_point, m_normal);
-    if ((a > 0 && b > 0) || (a < 0 && b < 0) || a == b) return false;
-    float t = a / (a - b);
-    hit = from + (to - from) * t;
-    return true;
-}
-} // namespace Engine
+} // namespace Math
