@@ -25,6 +25,7 @@
 #include "audio/AudioManaged.h"
 #include "audio/AudioMath.h"
 #include "audio/VolumeFader.h"
+#include "core/platform/Service.h"
 
 #include <cstdint>
 
@@ -70,7 +71,7 @@ class CAudioManager
     static CAudioManager* Create(float masterVolume, float musicVolume, float soundVolume,
                                  const char* device = nullptr);
     static void Destroy();
-    static CAudioManager* Get() { return s_instance; }
+    static CAudioManager* Get() { return TService<CAudioManager>::Get(); }
 
     CAudioManager();
     ~CAudioManager();
@@ -150,6 +151,5 @@ class CAudioManager
     void* m_device = nullptr;    // ALCdevice
     void* m_alContext = nullptr; // ALCcontext
 
-    static CAudioManager* s_instance;
 };
 } // namespace Audio
