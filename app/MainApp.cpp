@@ -104,9 +104,9 @@ bool CMainApp::Init(const SSystemSettings& settings)
         CPreloadManager* preload = TService<CPreloadManager>::Create(
             [&]
             {
-                return std::make_unique<CPreloadManager>(engine->GetModelManager(), engine->GetAnimGraphManager(),
-                                                         engine->GetTextureManager(), nullptr,
-                                                         audio ? audio->GetSoundFXManager() : nullptr);
+                return std::make_unique<CPreloadManager>(
+                    engine->GetModelManager(), engine->GetAnimGraphManager(), engine->GetTextureManager(),
+                    nullptr, audio ? audio->GetSoundFXManager() : nullptr);
             });
         step("preload manager", preload->Init());
     }

@@ -114,7 +114,7 @@ bool CAudioManager::Init(float masterVolume, float musicVolume, float soundVolum
     }
     m_soundFX = new CSoundFXManager(this);
     m_musicManager = new CSoundOGGManager(this);
-    m_context = new CAudioContext(this);
+    m_context = TRefPtr<CAudioContext>::Adopt(new CAudioContext(this));
     if (!m_soundFX->Init() || !m_musicManager->Init() || !m_context->Init())
     {
         Shutdown();
@@ -136,8 +136,7 @@ void CAudioManager::Shutdown()
     if (m_context)
     {
         m_context->StopAndDetachAll();
-        m_context->Release();
-        m_context = nullptr;
+        m_context.Reset();
     }
     if (m_musicManager)
     {

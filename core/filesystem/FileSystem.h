@@ -134,5 +134,4 @@ private:
     int m_slotCount = 0;
     uint32_t m_slotSize = 0;
     std::function<bool(const std::string&)> m_beforeRename;
-
 };

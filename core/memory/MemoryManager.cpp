@@ -16,7 +16,6 @@ constexpr SPoolShape kPoolShapes[CMemoryManager::kPoolCount] = {
     {32, 16384}, {64, 8192}, {128, 8192}, {256, 8192}, {512, 8192}};
 } // namespace
 
-
 CMemoryManager::CMemoryManager(IAllocator* housekeeping) : m_housekeeping(housekeeping) {}
 
 CMemoryManager::~CMemoryManager()

@@ -60,7 +60,6 @@ private:
     bool m_exhausted[kPoolCount] = {};
     uint32_t m_categoryCurrent[MEMCAT_COUNT] = {};
     uint32_t m_categoryPeak[MEMCAT_COUNT] = {};
-
 };
 
 // The allocator tagged allocations should use: the memory manager while it

@@ -13,12 +13,13 @@
 // (a destructor, a listener) sees it empty rather than pointing at a dying
 // object. Main thread only, like the counts themselves.
 
-#include <concepts>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 template <class T>
-concept RefCountable = requires(T* p) {
+concept RefCountable = requires(T* p)
+{
     p->AddRef();
     p->Release();
 };
@@ -44,14 +45,12 @@ template <class T> class TRefPtr
     }
     TRefPtr(TRefPtr&& other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
     // From a holder of a derived type.
-    template <class U>
-        requires std::convertible_to<U*, T*>
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     TRefPtr(const TRefPtr<U>& other) : m_ptr(other.Get())
     {
         if (m_ptr) m_ptr->AddRef();
     }
-    template <class U>
-        requires std::convertible_to<U*, T*>
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     TRefPtr(TRefPtr<U>&& other) noexcept : m_ptr(other.Detach())
     {
     }

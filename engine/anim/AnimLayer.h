@@ -34,6 +34,8 @@
 // towards the identity transform (the rest pose). Layer indices out of range
 // are refused: the setters release the given instance and return false.
 
+#include "core/refcount/RefPtr.h"
+#include "engine/anim/AnimInstance.h"
 #include "engine/scene/Transform.h"
 
 #include <cstddef>
@@ -98,7 +100,7 @@ enum EAnimLayerEntryState : int32_t
 
 struct AnimLayerEntry
 {
-    CAnimInstance* instance = nullptr; // owned reference; null = rest pose
+    TRefPtr<CAnimInstance> instance; // null = rest pose
     int32_t state = ENTRY_ACTIVE;
     float weight = 0.0f;
     float fadeRate = 0.0f; // weight per second
