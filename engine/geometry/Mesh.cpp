@@ -7,6 +7,8 @@
 
 namespace Engine
 {
+CMesh::CMesh(CEngine* engine) : IEngineResource(engine) {}
+
 CMesh::~CMesh()
 {
     CMesh::Unload();

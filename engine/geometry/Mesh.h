@@ -39,7 +39,8 @@ class CMesh : public IEngineResource
         TRefPtr<CIndexBuffer> indexBuffer;
     };
 
-    explicit CMesh(CEngine* engine) : IEngineResource(engine) {}
+    // Out of line: the buffer holders need the buffer classes, which this header only names.
+    explicit CMesh(CEngine* engine);
     ~CMesh() override;
 
     int GetType() const override { return kType; }

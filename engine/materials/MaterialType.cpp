@@ -63,7 +63,7 @@ void CMaterialType::Apply(uint32_t extraStages, uint32_t extraGenerators)
     m_savedStageCount = m_engine->GetStageCount();
     m_engine->SetStageCount(extraStages + GetStageOpCount());
     m_stages.Apply();
-    if (m_program) m_engine->SetShaderProgram(m_program);
+    if (m_program) m_engine->SetShaderProgram(m_program.Get());
     m_applied = true;
 }
 
