@@ -8,6 +8,7 @@
 #include "audio/SoundFX.h"
 #include "core/filesystem/FileSystem.h"
 #include "core/memory/MemoryManager.h"
+#include "core/platform/Service.h"
 #include "core/resource/PreloadManager.h"
 #include "core/save/SaveManager.h"
 #include "engine/anim/AnimGraph.h"
@@ -27,12 +28,6 @@
 // keeps its place, marked with the owner's name in capitals, and succeeds
 // without doing anything.
 
-namespace
-{
-std::unique_ptr<CSaveManager> s_saveManager;
-std::unique_ptr<CPreloadManager> s_preloadManager;
-} // namespace
-
 CMainApp& GetMainApp()
 {
     static CMainApp app;
@@ -41,12 +36,12 @@ CMainApp& GetMainApp()
 
 CSaveManager* GetSaveManager()
 {
-    return s_saveManager.get();
+    return TService<CSaveManager>::Get();
 }
 
 CPreloadManager* GetPreloadManager()
 {
-    return s_preloadManager.get();
+    return TService<CPreloadManager>::Get();
 }
 
 bool CMainApp::OnInput(const SInputEvent& /*event*/)
@@ -96,8 +91,8 @@ bool CMainApp::Init(const SSystemSettings& settings)
     // DEBUG CONSOLE: creation and initialisation (a developer tool).
     if (m_ok)
     {
-        s_saveManager = std::make_unique<CSaveManager>();
-        step("save manager", s_saveManager->Init());
+        CSaveManager* saves = TService<CSaveManager>::Create([] { return std::make_unique<CSaveManager>(); });
+        step("save manager", saves->Init());
     }
     if (m_ok)
     {
@@ -106,10 +101,14 @@ bool CMainApp::Init(const SSystemSettings& settings)
         // sound device).
         Engine::CEngine* engine = Engine::CEngine::Get();
         Audio::CAudioManager* audio = Audio::CAudioManager::Get();
-        s_preloadManager = std::make_unique<CPreloadManager>(
-            engine->GetModelManager(), engine->GetAnimGraphManager(), engine->GetTextureManager(), nullptr,
-            audio ? audio->GetSoundFXManager() : nullptr);
-        step("preload manager", s_preloadManager->Init());
+        CPreloadManager* preload = TService<CPreloadManager>::Create(
+            [&]
+            {
+                return std::make_unique<CPreloadManager>(
+                    engine->GetModelManager(), engine->GetAnimGraphManager(), engine->GetTextureManager(),
+                    nullptr, audio ? audio->GetSoundFXManager() : nullptr);
+            });
+        step("preload manager", preload->Init());
     }
     if (m_ok)
     {
@@ -193,9 +192,9 @@ void CMainApp::Shutdown()
     SetCurrentGameMode(nullptr);
     // ENTITY FACTORY: delete.
     // GUI: delete the GUI manager.
-    if (s_preloadManager) s_preloadManager->Shutdown();
-    s_preloadManager.reset();
-    s_saveManager.reset();
+    if (CPreloadManager* preload = GetPreloadManager()) preload->Shutdown();
+    TService<CPreloadManager>::Destroy();
+    TService<CSaveManager>::Destroy();
     CInputManager::Destroy();
     // DEBUG CONSOLE: delete.
     Audio::CAudioManager::Destroy();

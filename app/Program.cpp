@@ -14,6 +14,7 @@
 #include "core/filesystem/FileSystem.h"
 #include "core/memory/MemoryManager.h"
 #include "core/platform/Paths.h"
+#include "core/platform/Service.h"
 #include "core/text/TextManager.h"
 #include "engine/device/FrameCapture.h"
 
@@ -23,8 +24,6 @@
 
 namespace
 {
-std::unique_ptr<CTextManager> s_textManager;
-
 // One line on stderr: the only thing the game ever prints about a failure.
 void ReportFailure(SRunReport* report, const std::string& step, const std::string& detail)
 {
@@ -282,10 +281,11 @@ int CShellRun::RunPass()
 
     if (settings.language == kLanguageSystem)
         settings.language = ISteam::Get() ? ISteam::Get()->GetSystemLanguage() : 1;
-    s_textManager.reset();
-    s_textManager = std::make_unique<CTextManager>();
+    // Each pass reads the texts afresh: the language may have changed.
+    TService<CTextManager>::Destroy();
+    CTextManager* texts = TService<CTextManager>::Create([] { return std::make_unique<CTextManager>(); });
     // A language whose texts are missing still runs: keys show as themselves.
-    s_textManager->SetLanguage(settings.region, static_cast<int>(settings.language));
+    texts->SetLanguage(settings.region, static_cast<int>(settings.language));
 
     int status = APP_QUIT;
     std::string error;
@@ -350,7 +350,7 @@ std::string JsonString(const std::string& text)
 
 CTextManager* GetTextManager()
 {
-    return s_textManager.get();
+    return TService<CTextManager>::Get();
 }
 
 int RunProgram(const SAppOptions& options, SRunReport* report)
@@ -367,7 +367,7 @@ int RunProgram(const SAppOptions& options, SRunReport* report)
     {
         run.RunPasses();
         failed = run.Failed();
-        s_textManager.reset();
+        TService<CTextManager>::Destroy();
     }
     StopCore();
     run.FinishAutomation();

@@ -63,11 +63,11 @@ void CAudioContext::Update(float dt)
         m_emitters[i]->Update(dt);
     for (size_t i = 0; i < m_oneShots.size();)
     {
-        CSoundEmitter* emitter = m_oneShots[i];
-        if (emitter->GetState() == CAudioPlayer::STATE_STOPPED)
+        if (m_oneShots[i]->GetState() == CAudioPlayer::STATE_STOPPED)
         {
+            // Out of the list before the release: the emitter's end reaches back into this context.
+            TRefPtr<CSoundEmitter> finished = std::move(m_oneShots[i]);
             m_oneShots.erase(m_oneShots.begin() + static_cast<std::ptrdiff_t>(i));
-            emitter->Release();
         }
         else
             ++i;
@@ -101,7 +101,7 @@ bool CAudioContext::PlaySound(int32_t sound, const SVector3& position, float ran
 {
     CSoundEmitter* emitter = StartEmitter(sound, position, range, volume, pitch, priority, flags);
     if (!emitter) return false;
-    m_oneShots.push_back(emitter);
+    m_oneShots.push_back(TRefPtr<CSoundEmitter>::Adopt(emitter));
     return true;
 }
 
@@ -141,10 +141,10 @@ void CAudioContext::RemoveEmitter(CSoundEmitter* emitter)
 
 void CAudioContext::StopAndDetachAll()
 {
-    std::vector<CSoundEmitter*> oneShots;
+    std::vector<TRefPtr<CSoundEmitter>> oneShots;
     oneShots.swap(m_oneShots);
-    for (CSoundEmitter* emitter : oneShots)
-        emitter->Release();
+    for (TRefPtr<CSoundEmitter>& emitter : oneShots)
+        emitter.Reset();
     std::vector<CSoundEmitter*> emitters;
     emitters.swap(m_emitters);
     for (CSoundEmitter* emitter : emitters)

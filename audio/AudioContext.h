@@ -16,6 +16,7 @@
 #include "audio/AudioManaged.h"
 #include "core/math/Transform.h"
 #include "core/refcount/RefCounted.h"
+#include "core/refcount/RefPtr.h"
 
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,6 @@ class CAudioContext : public IRefCounted, public IAudioManaged
     SQuat m_inverseRotation;
     SVector3 m_inverseScale{1.0f, 1.0f, 1.0f};
     std::vector<CSoundEmitter*> m_emitters; // not owning
-    std::vector<CSoundEmitter*> m_oneShots; // one reference each
+    std::vector<TRefPtr<CSoundEmitter>> m_oneShots;
 };
 } // namespace Audio

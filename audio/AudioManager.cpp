@@ -4,6 +4,7 @@
 #include "audio/SoundBuffer.h"
 #include "audio/SoundFX.h"
 #include "audio/SoundOGG.h"
+#include "core/platform/Assert.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -14,26 +15,15 @@
 
 namespace Audio
 {
-CAudioManager* CAudioManager::s_instance = nullptr;
-
 CAudioManager* CAudioManager::Create(float masterVolume, float musicVolume, float soundVolume,
                                      const char* device)
 {
-    Destroy();
-    CAudioManager* manager = new CAudioManager();
-    if (!manager->Init(masterVolume, musicVolume, soundVolume, device))
-    {
-        delete manager;
-        return nullptr;
-    }
-    s_instance = manager;
-    return manager;
+    return TService<CAudioManager>::CreateAndInit(masterVolume, musicVolume, soundVolume, device);
 }
 
 void CAudioManager::Destroy()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    TService<CAudioManager>::Destroy();
 }
 
 CAudioManager::CAudioManager()
@@ -124,7 +114,7 @@ bool CAudioManager::Init(float masterVolume, float musicVolume, float soundVolum
     }
     m_soundFX = new CSoundFXManager(this);
     m_musicManager = new CSoundOGGManager(this);
-    m_context = new CAudioContext(this);
+    m_context = TRefPtr<CAudioContext>::Adopt(new CAudioContext(this));
     if (!m_soundFX->Init() || !m_musicManager->Init() || !m_context->Init())
     {
         Shutdown();
@@ -146,8 +136,7 @@ void CAudioManager::Shutdown()
     if (m_context)
     {
         m_context->StopAndDetachAll();
-        m_context->Release();
-        m_context = nullptr;
+        m_context.Reset();
     }
     if (m_musicManager)
     {
@@ -258,7 +247,7 @@ int CAudioManager::AllocVoice(IVoiceUser* owner, uint32_t priority)
     {
         for (int i = 0; i < kVoiceCount && taken < 0; ++i)
             if (m_voices[i].priority == 0) taken = i;
-        if (taken < 0) return -1;
+        HALCYRA_ASSERT(taken >= 0); // fewer voices in use than there are: one is free
     }
     VoiceSlot& slot = m_voices[taken];
     slot.priority = priority;
@@ -281,6 +270,7 @@ void CAudioManager::FreeVoice(int voice)
     slot.state = VOICE_STOPPED;
     slot.looping = false;
     slot.owner = nullptr;
+    HALCYRA_ASSERT(m_usedVoices > 0); // this voice was counted when it was taken
     --m_usedVoices;
 }
 

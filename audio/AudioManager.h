@@ -25,6 +25,8 @@
 #include "audio/AudioManaged.h"
 #include "audio/VolumeFader.h"
 #include "core/math/Vector.h"
+#include "core/platform/Service.h"
+#include "core/refcount/RefPtr.h"
 
 #include <cstdint>
 
@@ -70,7 +72,7 @@ class CAudioManager
     static CAudioManager* Create(float masterVolume, float musicVolume, float soundVolume,
                                  const char* device = nullptr);
     static void Destroy();
-    static CAudioManager* Get() { return s_instance; }
+    static CAudioManager* Get() { return TService<CAudioManager>::Get(); }
 
     CAudioManager();
     ~CAudioManager();
@@ -118,7 +120,7 @@ class CAudioManager
 
     CSoundFXManager* GetSoundFXManager() const { return m_soundFX; }
     CSoundOGGManager* GetMusicManager() const { return m_musicManager; }
-    CAudioContext* GetContext() const { return m_context; }
+    CAudioContext* GetContext() const { return m_context.Get(); }
 
     // Diagnostics and tests.
     const VoiceSlot& GetVoiceSlot(int voice) const { return m_voices[voice]; }
@@ -141,7 +143,7 @@ class CAudioManager
     bool m_initialised = false;
     CSoundFXManager* m_soundFX = nullptr;
     CSoundOGGManager* m_musicManager = nullptr;
-    CAudioContext* m_context = nullptr;
+    TRefPtr<CAudioContext> m_context;
     CVolumeFader m_master{1.0f};
     CVolumeFader m_music{1.0f};
     CVolumeFader m_sound{1.0f};
@@ -149,7 +151,5 @@ class CAudioManager
     int m_usedVoices = 0;
     void* m_device = nullptr;    // ALCdevice
     void* m_alContext = nullptr; // ALCcontext
-
-    static CAudioManager* s_instance;
 };
 } // namespace Audio

@@ -1,10 +1,9 @@
 #include "app/input/InputManager.h"
 
 #include "app/settings/KeyBindings.h"
+#include "core/platform/Assert.h"
 
 #include <algorithm>
-
-CInputManager* CInputManager::s_instance = nullptr;
 
 namespace
 {
@@ -19,10 +18,7 @@ CInputManager::CInputManager()
     m_dispatching.reserve(16);
 }
 
-CInputManager::~CInputManager()
-{
-    if (s_instance == this) s_instance = nullptr;
-}
+CInputManager::~CInputManager() = default;
 
 bool CInputManager::Init()
 {
@@ -40,23 +36,13 @@ void CInputManager::Shutdown()
 
 CInputManager* CInputManager::Create()
 {
-    Destroy();
-    auto* manager = new CInputManager();
-    if (!manager->Init())
-    {
-        delete manager;
-        return nullptr;
-    }
-    s_instance = manager;
-    return manager;
+    return TService<CInputManager>::CreateAndInit();
 }
 
 void CInputManager::Destroy()
 {
-    if (!s_instance) return;
-    s_instance->Shutdown();
-    delete s_instance;
-    s_instance = nullptr;
+    if (CInputManager* input = Get()) input->Shutdown();
+    TService<CInputManager>::Destroy();
 }
 
 void CInputManager::AddReceiver(IInputReceiver* receiver)
@@ -92,7 +78,9 @@ void CInputManager::Dispatch(const SInputEvent& event)
     const size_t count = m_receivers.size();
     for (size_t i = 0; i < count && i < m_receivers.size(); ++i)
         if (IInputReceiver* receiver = m_receivers[i]) receiver->OnInput(event);
-    if (--m_dispatchDepth == 0 && m_hasHoles)
+    --m_dispatchDepth;
+    HALCYRA_ASSERT(m_dispatchDepth >= 0); // every dispatch leaves as deep as it entered
+    if (m_dispatchDepth == 0 && m_hasHoles)
     {
         std::erase(m_receivers, nullptr);
         m_hasHoles = false;

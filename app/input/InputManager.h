@@ -20,6 +20,7 @@
 
 #include "app/input/InputEvent.h"
 #include "app/input/InputReceiver.h"
+#include "core/platform/Service.h"
 
 #include <bitset>
 #include <cstdint>
@@ -98,9 +99,9 @@ class CInputManager
     static bool MatchesActionPair(const SInputEvent& event, int primary, int secondary, bool acceptMouse,
                                   bool pressed);
 
-    static CInputManager* Get() { return s_instance; }
-    // Creates and starts the process-wide instance (replacing any other); null
-    // when it cannot start.
+    static CInputManager* Get() { return TService<CInputManager>::Get(); }
+    // Creates and starts the process-wide instance, or returns the running one;
+    // null when it cannot start.
     static CInputManager* Create();
     static void Destroy();
 
@@ -129,6 +130,4 @@ class CInputManager
     float m_pointerX[2] = {}, m_pointerY[2] = {};
     bool m_notifyConnectionEvents = true;
     int32_t m_screenWidth = 0, m_screenHeight = 0;
-
-    static CInputManager* s_instance;
 };

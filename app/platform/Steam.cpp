@@ -2,19 +2,14 @@
 
 #include "app/platform/SystemLanguage.h"
 
-ISteam* ISteam::s_instance = nullptr;
-
 ISteam* ISteam::Create()
 {
-    Destroy();
-    s_instance = new CSteamNULL();
-    return s_instance;
+    return TService<ISteam>::Create([] { return std::make_unique<CSteamNULL>(); });
 }
 
 void ISteam::Destroy()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    TService<ISteam>::Destroy();
 }
 
 uint32_t CSteamNULL::GetSystemLanguage()

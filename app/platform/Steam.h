@@ -5,6 +5,8 @@
 // Created at core start-up and destroyed at core shutdown; Get() is null
 // outside that span. Main thread only.
 
+#include "core/platform/Service.h"
+
 #include <cstdint>
 
 class ISteam
@@ -16,12 +18,9 @@ class ISteam
     virtual void RunFrame() = 0;
     virtual void SetAchievement(uint32_t index) = 0;
 
-    static ISteam* Get() { return s_instance; }
-    static ISteam* Create();
+    static ISteam* Get() { return TService<ISteam>::Get(); }
+    static ISteam* Create(); // the running one when there is one
     static void Destroy();
-
-  private:
-    static ISteam* s_instance;
 };
 
 class CSteamNULL final : public ISteam

@@ -9,67 +9,29 @@ using DefinitionBlock::CDefNode;
 using DefinitionBlock::CDefParser;
 using DefinitionBlock::SDefIncludeState;
 
-CDefBlock::CDefBlock(CDefNode* node, CDefInputBuffer* buffer) : m_node(node), m_buffer(buffer)
+CDefBlock::CDefBlock(CDefNode* node, CDefInputBuffer* buffer)
+    : m_node(TRefPtr<CDefNode>::Acquire(node)), m_buffer(TRefPtr<CDefInputBuffer>::Acquire(buffer))
 {
-    if (m_node) m_node->AddRef();
-    if (m_buffer) m_buffer->AddRef();
-}
-
-CDefBlock::CDefBlock(const CDefBlock& other) : CDefBlock(other.m_node, other.m_buffer) {}
-
-CDefBlock::CDefBlock(CDefBlock&& other) noexcept
-    : m_node(std::exchange(other.m_node, nullptr)), m_buffer(std::exchange(other.m_buffer, nullptr))
-{
-}
-
-CDefBlock& CDefBlock::operator=(const CDefBlock& other)
-{
-    if (this != &other)
-    {
-        CDefBlock copy(other);
-        std::swap(m_node, copy.m_node);
-        std::swap(m_buffer, copy.m_buffer);
-    }
-    return *this;
-}
-
-CDefBlock& CDefBlock::operator=(CDefBlock&& other) noexcept
-{
-    if (this != &other)
-    {
-        Reset();
-        m_node = std::exchange(other.m_node, nullptr);
-        m_buffer = std::exchange(other.m_buffer, nullptr);
-    }
-    return *this;
-}
-
-CDefBlock::~CDefBlock()
-{
-    Reset();
 }
 
 void CDefBlock::Reset()
 {
-    if (m_node) m_node->Release();
-    if (m_buffer) m_buffer->Release();
-    m_node = nullptr;
-    m_buffer = nullptr;
+    // The node goes first: its strings may lie in the buffer.
+    m_node.Reset();
+    m_buffer.Reset();
 }
 
 bool CDefBlock::ParseInto(CDefInputBuffer* buffer, std::string_view name, const char* text, uint32_t size,
                           int depthLimit)
 {
-    m_node = CDefNode::CreateRoot();
+    m_node = TRefPtr<CDefNode>::Adopt(CDefNode::CreateRoot());
     SDefIncludeState includes;
     includes.chain.push_back(DefinitionBlock::NormalizeIncludeName(name));
     CDefParser parser(text, size, depthLimit, &includes);
-    parser.Parse(0, size, m_node);
+    parser.Parse(0, size, m_node.Get());
     // A full parse never needs the text again.
-    if (depthLimit >= 0)
-        m_buffer = buffer;
-    else if (buffer)
-        buffer->Release();
+    TRefPtr<CDefInputBuffer> adopted = TRefPtr<CDefInputBuffer>::Adopt(buffer);
+    if (depthLimit >= 0) m_buffer = std::move(adopted);
     return true;
 }
 
@@ -99,7 +61,7 @@ bool CDefBlock::Expand(int depthLimit)
     SDefIncludeState includes;
     includes.chain.push_back(DefinitionBlock::NormalizeIncludeName(m_buffer->GetName()));
     CDefParser parser(m_buffer->GetText(), m_buffer->GetSize(), depthLimit, &includes);
-    parser.Parse(m_node->GetBodyOffset(), m_node->GetBodyLength(), m_node);
+    parser.Parse(m_node->GetBodyOffset(), m_node->GetBodyLength(), m_node.Get());
     return true;
 }
 
@@ -111,13 +73,13 @@ void CDefBlock::Clear()
 CDefBlock CDefBlock::GetChild(std::string_view name) const
 {
     CDefNode* child = m_node ? m_node->GetChild(name) : nullptr;
-    return child ? CDefBlock(child, m_buffer) : CDefBlock();
+    return child ? CDefBlock(child, m_buffer.Get()) : CDefBlock();
 }
 
 CDefBlock CDefBlock::GetChildAt(uint32_t index) const
 {
     CDefNode* child = m_node ? m_node->GetChildAt(index) : nullptr;
-    return child ? CDefBlock(child, m_buffer) : CDefBlock();
+    return child ? CDefBlock(child, m_buffer.Get()) : CDefBlock();
 }
 
 uint32_t CDefBlock::GetChildCount() const

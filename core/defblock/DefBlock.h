@@ -19,6 +19,7 @@
 
 #include "core/defblock/DefInputBuffer.h"
 #include "core/defblock/DefNode.h"
+#include "core/refcount/RefPtr.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +31,11 @@ class CDefBlock
     CDefBlock() = default;
     // Adds a reference to node and buffer (either may be null).
     CDefBlock(DefinitionBlock::CDefNode* node, DefinitionBlock::CDefInputBuffer* buffer);
-    CDefBlock(const CDefBlock& other);
-    CDefBlock(CDefBlock&& other) noexcept;
-    CDefBlock& operator=(const CDefBlock& other);
-    CDefBlock& operator=(CDefBlock&& other) noexcept;
-    ~CDefBlock();
+    CDefBlock(const CDefBlock& other) = default;
+    CDefBlock(CDefBlock&& other) noexcept = default;
+    CDefBlock& operator=(const CDefBlock& other) = default;
+    CDefBlock& operator=(CDefBlock&& other) noexcept = default;
+    ~CDefBlock() { Reset(); }
 
     // Reads a data file through the file system and parses it with the given
     // depth limit (-1: everything).
@@ -61,15 +62,15 @@ class CDefBlock
     bool GetBool(std::string_view name, bool defaultValue) const;
     const char* GetString(std::string_view name, const char* defaultValue) const;
 
-    bool IsValid() const { return m_node != nullptr; }
+    bool IsValid() const { return static_cast<bool>(m_node); }
     bool IsComplete() const { return m_node && m_node->IsComplete(); }
-    DefinitionBlock::CDefNode* GetNode() const { return m_node; }
-    DefinitionBlock::CDefInputBuffer* GetBuffer() const { return m_buffer; }
+    DefinitionBlock::CDefNode* GetNode() const { return m_node.Get(); }
+    DefinitionBlock::CDefInputBuffer* GetBuffer() const { return m_buffer.Get(); }
 
   private:
     bool ParseInto(DefinitionBlock::CDefInputBuffer* buffer, std::string_view name, const char* text,
                    uint32_t size, int depthLimit);
 
-    DefinitionBlock::CDefNode* m_node = nullptr;
-    DefinitionBlock::CDefInputBuffer* m_buffer = nullptr;
+    TRefPtr<DefinitionBlock::CDefNode> m_node;
+    TRefPtr<DefinitionBlock::CDefInputBuffer> m_buffer;
 };

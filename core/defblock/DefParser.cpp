@@ -141,16 +141,13 @@ CDefInputBuffer* ReadDefFile(std::string_view path)
     return new CDefInputBuffer(std::move(data), size, path);
 }
 
-CDefParser::~CDefParser()
-{
-    if (m_arena) m_arena->Release();
-}
+CDefParser::~CDefParser() = default;
 
 CDefArena* CDefParser::Arena()
 {
     // Sized from the text: a tree takes a few times the bytes of its text.
-    if (!m_arena) m_arena = new CDefArena(size_t{m_expectedBytes} * 2);
-    return m_arena;
+    if (!m_arena) m_arena = TRefPtr<CDefArena>::Adopt(new CDefArena(size_t{m_expectedBytes} * 2));
+    return m_arena.Get();
 }
 
 uint32_t CDefParser::PushText(std::string_view text)
@@ -330,15 +327,11 @@ CDefNode* CDefParser::LoadInclude(std::string_view path)
     std::string name = NormalizeIncludeName(path);
     for (const std::string& open : m_includes->chain)
         if (open == name) return nullptr;
-    CDefInputBuffer* buffer = ReadDefFile(path);
+    TRefPtr<CDefInputBuffer> buffer = TRefPtr<CDefInputBuffer>::Adopt(ReadDefFile(path));
     if (!buffer) return nullptr;
     m_includes->includeCount++;
     m_includes->includedBytes += buffer->GetSize();
-    if (m_includes->includedBytes > SDefIncludeState::kMaxIncludedBytes)
-    {
-        buffer->Release();
-        return nullptr;
-    }
+    if (m_includes->includedBytes > SDefIncludeState::kMaxIncludedBytes) return nullptr;
     CDefNode* root = CDefNode::CreateRoot();
     m_includes->chain.push_back(std::move(name));
     {
@@ -346,7 +339,6 @@ CDefNode* CDefParser::LoadInclude(std::string_view path)
         nested.Parse(0, buffer->GetSize(), root);
     }
     m_includes->chain.pop_back();
-    buffer->Release();
     return root;
 }
 
@@ -367,11 +359,10 @@ bool CDefParser::Include(SCursor& c)
     const char* stop = c.p;
     while (stop < c.end && !IsLineEnd(*stop) && !IsCommentAt(stop, c.end))
         ++stop;
-    CDefNode* included = LoadInclude(Cut(c.p, stop));
+    TRefPtr<CDefNode> included = TRefPtr<CDefNode>::Adopt(LoadInclude(Cut(c.p, stop)));
     c.p = stop;
     if (!included) return false;
     MergeInto(m_frames.back(), *included);
-    included->Release();
     return true;
 }
 

@@ -20,7 +20,9 @@
 // without these a file including itself would recurse until the stack ran out,
 // and a few files including each other repeatedly would take exponential time.
 
+#include "core/defblock/DefArena.h"
 #include "core/defblock/DefNode.h"
+#include "core/refcount/RefPtr.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -118,7 +120,7 @@ class CDefParser
     int m_depthLimit;
     SDefIncludeState* m_includes;
     uint32_t m_expectedBytes = 0;
-    CDefArena* m_arena = nullptr;
+    TRefPtr<CDefArena> m_arena;
     std::vector<SFrame> m_frames;
     std::vector<CDefNode::SAttribute> m_attributes;
     std::vector<CDefNode::SNamedChild> m_named;

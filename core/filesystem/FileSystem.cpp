@@ -18,7 +18,6 @@
 namespace fs = std::filesystem;
 
 const char* const CFileSystem::kDataFolders[kDataFolderCount] = {"DataPC/", "content2/", "DataEXT/"};
-CFileSystem* CFileSystem::s_instance = nullptr;
 
 namespace
 {
@@ -375,19 +374,10 @@ void CFileSystem::ReleaseInflateContext(void* context)
 
 CFileSystem* CFileSystem::Create(const SConfig& config)
 {
-    Destroy();
-    auto* fileSystem = new CFileSystem();
-    if (!fileSystem->Init(config))
-    {
-        delete fileSystem;
-        return nullptr;
-    }
-    s_instance = fileSystem;
-    return fileSystem;
+    return TService<CFileSystem>::CreateAndInit(config);
 }
 
 void CFileSystem::Destroy()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    TService<CFileSystem>::Destroy();
 }

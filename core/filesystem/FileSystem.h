@@ -22,6 +22,7 @@
 
 #include "core/filesystem/File.h"
 #include "core/memory/Pool.h"
+#include "core/platform/Service.h"
 
 #include <cstdint>
 #include <functional>
@@ -112,8 +113,9 @@ public:
     void ReleaseInflateContext(void* context);
 
     // Process-wide instance (null outside core start-up .. shutdown).
-    static CFileSystem* Get() { return s_instance; }
-    static CFileSystem* Create(const SConfig& config); // null when Init fails
+    static CFileSystem* Get() { return TService<CFileSystem>::Get(); }
+    // Returns the running one when there is one; null when Init fails.
+    static CFileSystem* Create(const SConfig& config);
     static void Destroy();
 
 private:
@@ -132,6 +134,4 @@ private:
     int m_slotCount = 0;
     uint32_t m_slotSize = 0;
     std::function<bool(const std::string&)> m_beforeRename;
-
-    static CFileSystem* s_instance;
 };

@@ -16,8 +16,6 @@ constexpr SPoolShape kPoolShapes[CMemoryManager::kPoolCount] = {
     {32, 16384}, {64, 8192}, {128, 8192}, {256, 8192}, {512, 8192}};
 } // namespace
 
-CMemoryManager* CMemoryManager::s_instance = nullptr;
-
 CMemoryManager::CMemoryManager(IAllocator* housekeeping) : m_housekeeping(housekeeping) {}
 
 CMemoryManager::~CMemoryManager()
@@ -156,21 +154,12 @@ std::vector<CMemoryManager::SStatLine> CMemoryManager::GetStatisticsLines() cons
 
 CMemoryManager* CMemoryManager::Create()
 {
-    Destroy();
-    auto* manager = new CMemoryManager();
-    if (!manager->Init())
-    {
-        delete manager;
-        return nullptr;
-    }
-    s_instance = manager;
-    return manager;
+    return TService<CMemoryManager>::CreateAndInit();
 }
 
 void CMemoryManager::Destroy()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    TService<CMemoryManager>::Destroy();
 }
 
 IAllocator& GetAllocator()

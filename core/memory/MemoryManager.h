@@ -7,6 +7,7 @@
 
 #include "core/memory/Allocator.h"
 #include "core/memory/Pool.h"
+#include "core/platform/Service.h"
 
 #include <string>
 #include <vector>
@@ -45,8 +46,8 @@ public:
     std::vector<SStatLine> GetStatisticsLines() const;
 
     // Process-wide instance (null outside core start-up .. shutdown).
-    static CMemoryManager* Get() { return s_instance; }
-    static CMemoryManager* Create();
+    static CMemoryManager* Get() { return TService<CMemoryManager>::Get(); }
+    static CMemoryManager* Create(); // the running one when there is one
     static void Destroy();
 
 private:
@@ -59,8 +60,6 @@ private:
     bool m_exhausted[kPoolCount] = {};
     uint32_t m_categoryCurrent[MEMCAT_COUNT] = {};
     uint32_t m_categoryPeak[MEMCAT_COUNT] = {};
-
-    static CMemoryManager* s_instance;
 };
 
 // The allocator tagged allocations should use: the memory manager while it

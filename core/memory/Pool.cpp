@@ -1,6 +1,7 @@
 #include "core/memory/Pool.h"
 
-#include <cassert>
+#include "core/platform/Assert.h"
+
 #include <cstring>
 
 CPool::CPool(bool compactMode) : m_compact(compactMode) {}
@@ -104,6 +105,7 @@ void* CPool::Alloc()
     if (m_freeHead != kNone)
     {
         index = m_freeHead;
+        HALCYRA_ASSERT(m_isFree[index]); // the list holds only elements marked free
         Unlink(index);
     }
     else
@@ -118,6 +120,7 @@ void* CPool::Alloc()
     ++m_count;
     if (m_count > m_peak)
         m_peak = m_count;
+    HALCYRA_VALIDATE_CHECK(*this);
     return m_block + static_cast<size_t>(index) * m_stride;
 }
 
@@ -146,11 +149,13 @@ void CPool::Free(void* element)
     uint32_t index = static_cast<uint32_t>((static_cast<uint8_t*>(element) - m_block) / m_stride);
     if (m_highWater == kNone || index > m_highWater || m_isFree[index])
         return; // not handed out: a double free is ignored rather than corrupting the list
+    HALCYRA_ASSERT(m_count > 0); // a live element below the mark means one was counted
     if (index == m_highWater)
         LowerHighWater();
     else
         PushHead(index);
     --m_count;
+    HALCYRA_VALIDATE_CHECK(*this);
 }
 
 void CPool::FreeAt(uint32_t index)
@@ -177,6 +182,7 @@ void CPool::Compact(MoveCallback onMove, void* user)
             onMove(from, to, user);
         LowerHighWater();
     }
+    HALCYRA_VALIDATE_CHECK(*this);
 }
 
 bool CPool::Contains(const void* p) const

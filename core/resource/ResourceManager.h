@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include "core/filesystem/Path.h"
+#include "core/platform/Assert.h"
 #include "core/resource/ManagedResource.h"
 
 #include <cstdint>
@@ -81,9 +82,11 @@ template <class T, int N> class CResourceManager : public IResourceManager
             if (resource) resource->Release();
             m_names.erase(it);
             UnreserveSlot(handle, reused);
+            HALCYRA_VALIDATE_CHECK(*this);
             return -1;
         }
         m_slots[handle].resource = resource;
+        HALCYRA_VALIDATE_CHECK(*this);
         return handle;
     }
 
@@ -104,14 +107,14 @@ template <class T, int N> class CResourceManager : public IResourceManager
     {
         T* resource = Get(handle);
         if (!resource) return 0;
-        if (resource->GetRefCount() == 1)
-        {
-            SSlot& slot = m_slots[handle];
-            m_names.erase(slot.name);
-            slot.resource = nullptr;
-            slot.nextFree = m_freeHead;
-            m_freeHead = handle;
-        }
+        if (resource->GetRefCount() > 1) return resource->Release();
+        SSlot& slot = m_slots[handle];
+        HALCYRA_ASSERT(slot.name->second == handle); // a live slot's name entry points back at it
+        m_names.erase(slot.name);
+        slot.resource = nullptr;
+        slot.nextFree = m_freeHead;
+        m_freeHead = handle;
+        HALCYRA_VALIDATE_CHECK(*this);
         return resource->Release();
     }
 
@@ -152,8 +155,8 @@ template <class T, int N> class CResourceManager : public IResourceManager
     int32_t GetFreeHead() const { return m_freeHead; }
 
     // Invariant check for tests and debug builds: the free list visits only
-    // empty slots, each once; every other slot holds a resource whose name
-    // entry points back at it.
+    // empty slots, each once; every other slot's name entry points back at it
+    // and its resource (none while it is still loading) knows its handle.
     bool Validate() const
     {
         std::vector<bool> isFree(m_slots.size(), false);
@@ -169,8 +172,8 @@ template <class T, int N> class CResourceManager : public IResourceManager
         {
             const SSlot& slot = m_slots[i];
             if (isFree[i]) continue;
-            if (!slot.resource || slot.name->second != static_cast<int32_t>(i) ||
-                slot.resource->GetHandle() != static_cast<int32_t>(i))
+            if (slot.name->second != static_cast<int32_t>(i) ||
+                (slot.resource && slot.resource->GetHandle() != static_cast<int32_t>(i)))
                 return false;
         }
         return m_names.size() + freeCount == m_slots.size();

@@ -1,5 +1,6 @@
 #include "engine/anim/AnimGraphInstance.h"
 
+#include "core/refcount/RefPtr.h"
 #include "engine/anim/Anim.h"
 #include "engine/anim/AnimGraph.h"
 #include "engine/anim/AnimInstance.h"
@@ -186,18 +187,16 @@ void CAnimGraphInstance::Update(float)
             m_states[i].pending = false;
         }
         const AnimGraphNode* node = GetCurrentNode(i);
-        CAnimInstance* instance =
-            node ? m_target->GetAnimLayers().GetLayerAnim(static_cast<int32_t>(i)) : nullptr;
+        // Kept alive across the listeners' calls: one may replace the layer's animation.
+        TRefPtr<CAnimInstance> instance = TRefPtr<CAnimInstance>::Acquire(
+            node ? m_target->GetAnimLayers().GetLayerAnim(static_cast<int32_t>(i)) : nullptr);
         if (!instance) continue;
-        // Keep the instance alive across the listeners' calls.
-        instance->AddRef();
         if (m_states[i].endArmed && instance->IsFinished())
         {
             m_states[i].endArmed = false;
             FireEvent(ANIM_GROUP_LOGIC, END_ANIM, layerName, node->name.c_str(), "");
         }
         if (m_graph && GetCurrentNode(i) == node) FireFrameEvents(i, *node, *instance);
-        instance->Release();
     }
 }
 

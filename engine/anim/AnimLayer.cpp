@@ -80,7 +80,7 @@ int32_t CAnimLayers::AddLayerByBoneName(const IAnimTarget& target, const char* n
 void CAnimLayers::ReleaseEntries(CAnimLayer& layer)
 {
     for (AnimLayerEntry& entry : layer.entries)
-        if (entry.instance) entry.instance->Release();
+        entry.instance.Reset();
     layer.entries.clear();
 }
 
@@ -109,32 +109,28 @@ const CAnimLayer* CAnimLayers::GetLayer(int32_t index) const
     return index >= 0 && static_cast<size_t>(index) < m_layers.size() ? &m_layers[index] : nullptr;
 }
 
-bool CAnimLayers::Transition(int32_t index, CAnimInstance* instance, int mode, float fadeTime,
+bool CAnimLayers::Transition(int32_t index, CAnimInstance* given, int mode, float fadeTime,
                              uint32_t modelLinkId)
 {
+    TRefPtr<CAnimInstance> instance = TRefPtr<CAnimInstance>::Adopt(given);
     CAnimLayer* layer = Layer(index);
-    if (!layer)
-    {
-        if (instance) instance->Release();
-        return false;
-    }
+    if (!layer) return false;
     bool fits = true;
     if (instance && (!instance->GetClip() || instance->GetClip()->GetLinkId() != modelLinkId))
     {
         // Another skeleton's clip: the layer goes to the rest pose instead.
-        instance->Release();
-        instance = nullptr;
+        instance.Reset();
         fits = false;
     }
     if (mode == TRANSITION_REPLACE)
     {
         ReleaseEntries(*layer);
-        layer->entries.push_back(AnimLayerEntry{instance, ENTRY_ACTIVE, 1.0f, 0.0f});
+        layer->entries.push_back(AnimLayerEntry{std::move(instance), ENTRY_ACTIVE, 1.0f, 0.0f});
         return fits;
     }
     if (mode == TRANSITION_FADE_SYNC && instance && !layer->entries.empty())
     {
-        const CAnimInstance* newest = layer->entries.back().instance;
+        const CAnimInstance* newest = layer->entries.back().instance.Get();
         if (newest && newest->GetDuration() > 0.0f)
             instance->SetTime(instance->GetDuration() * (newest->GetTime() / newest->GetDuration()));
     }
@@ -145,7 +141,7 @@ bool CAnimLayers::Transition(int32_t index, CAnimInstance* instance, int mode, f
         entry.state = ENTRY_FADE_IN_THEN_OUT;
         entry.fadeRate = rate;
     }
-    layer->entries.push_back(AnimLayerEntry{instance, ENTRY_FADE_IN, 0.0f, rate});
+    layer->entries.push_back(AnimLayerEntry{std::move(instance), ENTRY_FADE_IN, 0.0f, rate});
     return fits;
 }
 
@@ -168,7 +164,7 @@ bool CAnimLayers::FadeLayerAnimSync(int32_t layer, CAnimInstance* instance, floa
 CAnimInstance* CAnimLayers::GetLayerAnim(int32_t index) const
 {
     const CAnimLayer* layer = GetLayer(index);
-    return layer && !layer->entries.empty() ? layer->entries.back().instance : nullptr;
+    return layer && !layer->entries.empty() ? layer->entries.back().instance.Get() : nullptr;
 }
 
 bool CAnimLayers::IsLayerAnimFinished(int32_t index) const
@@ -206,7 +202,7 @@ void CAnimLayers::UpdateLayers(float dt, const SVector3& displacement)
                 entry.weight -= entry.fadeRate * dt;
                 if (entry.weight <= 0.0f)
                 {
-                    if (entry.instance) entry.instance->Release();
+                    entry.instance.Reset();
                     layer.entries.erase(layer.entries.begin() + static_cast<ptrdiff_t>(i));
                     continue;
                 }

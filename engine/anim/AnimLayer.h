@@ -35,6 +35,8 @@
 // are refused: the setters release the given instance and return false.
 
 #include "core/math/Transform.h"
+#include "core/refcount/RefPtr.h"
+#include "engine/anim/AnimInstance.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -98,7 +100,7 @@ enum EAnimLayerEntryState : int32_t
 
 struct AnimLayerEntry
 {
-    CAnimInstance* instance = nullptr; // owned reference; null = rest pose
+    TRefPtr<CAnimInstance> instance; // null = rest pose
     int32_t state = ENTRY_ACTIVE;
     float weight = 0.0f;
     float fadeRate = 0.0f; // weight per second

@@ -7,6 +7,8 @@
 
 namespace Engine
 {
+CMesh::CMesh(CEngine* engine) : IEngineResource(engine) {}
+
 CMesh::~CMesh()
 {
     CMesh::Unload();
@@ -15,12 +17,8 @@ CMesh::~CMesh()
 void CMesh::ReleaseBuffers()
 {
     for (SPart& part : m_parts)
-    {
-        if (part.indexBuffer) part.indexBuffer->Release();
-        part.indexBuffer = nullptr;
-    }
-    if (m_vertexBuffer) m_vertexBuffer->Release();
-    m_vertexBuffer = nullptr;
+        part.indexBuffer.Reset();
+    m_vertexBuffer.Reset();
 }
 
 void CMesh::Unload()
@@ -80,12 +78,12 @@ bool CMesh::ReadFile(IFile* file)
 {
     if (!IResource::ReadFile(file)) return false;
     bool ok = true;
-    m_vertexBuffer = LoadEngineResource<CVertexBuffer>(m_engine, file);
-    ok = m_vertexBuffer != nullptr;
+    m_vertexBuffer = TRefPtr<CVertexBuffer>::Adopt(LoadEngineResource<CVertexBuffer>(m_engine, file));
+    ok = static_cast<bool>(m_vertexBuffer);
     for (size_t i = 0; ok && i < m_parts.size(); ++i)
     {
         CIndexBuffer* indices = LoadEngineResource<CIndexBuffer>(m_engine, file);
-        m_parts[i].indexBuffer = indices;
+        m_parts[i].indexBuffer = TRefPtr<CIndexBuffer>::Adopt(indices);
         // Indices are drawn against this vertex buffer through client arrays:
         // one past its vertices would read outside them.
         ok = indices && indices->IndicesBelow(m_vertexBuffer->GetVertexCount());

@@ -15,6 +15,7 @@
 // load and releases every buffer read so far.
 
 #include "core/math/Vector.h"
+#include "core/refcount/RefPtr.h"
 #include "engine/geometry/EngineResource.h"
 
 #include <cstdint>
@@ -35,10 +36,11 @@ class CMesh : public IEngineResource
     struct SPart
     {
         uint32_t materialIndex = 0;
-        CIndexBuffer* indexBuffer = nullptr; // owned
+        TRefPtr<CIndexBuffer> indexBuffer;
     };
 
-    explicit CMesh(CEngine* engine) : IEngineResource(engine) {}
+    // Out of line: the buffer holders need the buffer classes, which this header only names.
+    explicit CMesh(CEngine* engine);
     ~CMesh() override;
 
     int GetType() const override { return kType; }
@@ -56,7 +58,7 @@ class CMesh : public IEngineResource
     const uint8_t* GetExtraBlock() const { return m_extra; }
     // Range i (0 .. 3) of the extra block: vertices with i + 1 influences.
     bool GetInfluenceRange(uint32_t i, uint32_t* first, uint32_t* count) const;
-    CVertexBuffer* GetVertexBuffer() const { return m_vertexBuffer; }
+    CVertexBuffer* GetVertexBuffer() const { return m_vertexBuffer.Get(); }
     uint32_t GetPartCount() const { return uint32_t(m_parts.size()); }
     uint32_t GetPartMaterial(uint32_t part) const
     {
@@ -64,7 +66,7 @@ class CMesh : public IEngineResource
     }
     CIndexBuffer* GetPartIndexBuffer(uint32_t part) const
     {
-        return part < m_parts.size() ? m_parts[part].indexBuffer : nullptr;
+        return part < m_parts.size() ? m_parts[part].indexBuffer.Get() : nullptr;
     }
 
   private:
@@ -74,7 +76,7 @@ class CMesh : public IEngineResource
     uint32_t m_flags = 0;
     SVector3 m_boundsMin, m_boundsMax;
     const uint8_t* m_extra = nullptr;
-    CVertexBuffer* m_vertexBuffer = nullptr;
+    TRefPtr<CVertexBuffer> m_vertexBuffer;
     std::vector<SPart> m_parts;
 };
 } // namespace Engine

@@ -16,7 +16,6 @@ CMaterialType::CMaterialType(const CMaterialType& other)
       m_generators(other.m_generators), m_spare{other.m_spare[0], other.m_spare[1]},
       m_program(other.m_program)
 {
-    if (m_program) m_program->AddRef();
 }
 
 CMaterialType::~CMaterialType()
@@ -37,14 +36,13 @@ void CMaterialType::AddTexGen(const STexGen& generator)
 bool CMaterialType::SetProgram(const char* vertexShader, const char* pixelShader)
 {
     ReleaseProgram();
-    m_program = m_engine->CreateShaderProgram(vertexShader, pixelShader);
-    return m_program != nullptr;
+    m_program = TRefPtr<CShaderProgram>::Adopt(m_engine->CreateShaderProgram(vertexShader, pixelShader));
+    return static_cast<bool>(m_program);
 }
 
 void CMaterialType::ReleaseProgram()
 {
-    if (m_program) m_program->Release();
-    m_program = nullptr;
+    m_program.Reset();
 }
 
 const STextureStageOp& CMaterialType::GetStageOp(uint32_t index) const
@@ -65,7 +63,7 @@ void CMaterialType::Apply(uint32_t extraStages, uint32_t extraGenerators)
     m_savedStageCount = m_engine->GetStageCount();
     m_engine->SetStageCount(extraStages + GetStageOpCount());
     m_stages.Apply();
-    if (m_program) m_engine->SetShaderProgram(m_program);
+    if (m_program) m_engine->SetShaderProgram(m_program.Get());
     m_applied = true;
 }
 

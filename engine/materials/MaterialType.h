@@ -4,6 +4,7 @@
 // The n-th stage op targets texture unit n, the n-th generator unit n.
 // Copies clone the state groups and share the program (one more reference).
 
+#include "core/refcount/RefPtr.h"
 #include "engine/device/EngineManaged.h"
 #include "engine/device/RenderTypes.h"
 #include "engine/materials/State.h"
@@ -38,7 +39,7 @@ class CMaterialType : public IEngineManaged
     uint32_t GetTexGenCount() const { return uint32_t(m_generators.GetCount()); }
     const STextureStageOp& GetStageOp(uint32_t index) const;
     const STexGen& GetTexGen(uint32_t index) const;
-    CShaderProgram* GetProgram() const { return m_program; }
+    CShaderProgram* GetProgram() const { return m_program.Get(); }
 
   private:
     bool m_applied = false;
@@ -47,6 +48,6 @@ class CMaterialType : public IEngineManaged
     CStateGroup m_spare[2];
     uint32_t m_savedStageCount = 1;
     uint32_t m_savedTexGenCount = 1;
-    CShaderProgram* m_program = nullptr;
+    TRefPtr<CShaderProgram> m_program;
 };
 } // namespace Engine

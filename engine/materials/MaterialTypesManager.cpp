@@ -83,11 +83,9 @@ void CMaterialTypesManager::Clear()
 {
     for (auto& type : m_types)
         type.reset();
-    for (CShaderProgram** program : {&m_rimProgram, &m_rimLightmapProgram, &m_shadowProgram})
-    {
-        if (*program) (*program)->Release();
-        *program = nullptr;
-    }
+    m_rimProgram.Reset();
+    m_rimLightmapProgram.Reset();
+    m_shadowProgram.Reset();
     if (m_gradientTexture != -1 && m_engine->GetTextureManager())
         m_engine->GetTextureManager()->Release(m_gradientTexture);
     m_gradientTexture = -1;
@@ -196,10 +194,11 @@ void CMaterialTypesManager::BuildFixedTypes()
 bool CMaterialTypesManager::BuildSharedPrograms()
 {
     if (!m_engine->HasShaders()) return true;
-    m_rimProgram = m_engine->CreateShaderProgram("Shaders/RIM.vs", "Shaders/RIM.fs");
-    m_rimLightmapProgram = m_engine->CreateShaderProgram("Shaders/RIM_LM.vs", "Shaders/RIM_LM.fs");
-    m_shadowProgram =
-        m_engine->CreateShaderProgram("Shaders/ShadowProjection.vs", "Shaders/ShadowProjection.fs");
+    auto create = [this](const char* vertexShader, const char* pixelShader)
+    { return TRefPtr<CShaderProgram>::Adopt(m_engine->CreateShaderProgram(vertexShader, pixelShader)); };
+    m_rimProgram = create("Shaders/RIM.vs", "Shaders/RIM.fs");
+    m_rimLightmapProgram = create("Shaders/RIM_LM.vs", "Shaders/RIM_LM.fs");
+    m_shadowProgram = create("Shaders/ShadowProjection.vs", "Shaders/ShadowProjection.fs");
     return m_rimProgram && m_rimLightmapProgram && m_shadowProgram;
 }
 

@@ -32,6 +32,7 @@
 //   35                 add (2,8,10) / replace (5,5,5)                0
 // Types 14-27 are the unlit variants of 0-13.
 
+#include "core/refcount/RefPtr.h"
 #include "engine/device/EngineManaged.h"
 #include "engine/device/RenderTypes.h"
 
@@ -86,9 +87,9 @@ class CMaterialTypesManager : public IEngineManaged
     uint32_t GetCurrentType() const { return m_currentType; }
     uint32_t GetCurrentMaterialFlags() const { return m_currentMaterialFlags; }
     uint32_t GetCurrentRenderFlags() const { return m_currentRenderFlags; }
-    CShaderProgram* GetRimProgram() const { return m_rimProgram; }
-    CShaderProgram* GetRimLightmapProgram() const { return m_rimLightmapProgram; }
-    CShaderProgram* GetShadowProjectionProgram() const { return m_shadowProgram; }
+    CShaderProgram* GetRimProgram() const { return m_rimProgram.Get(); }
+    CShaderProgram* GetRimLightmapProgram() const { return m_rimLightmapProgram.Get(); }
+    CShaderProgram* GetShadowProjectionProgram() const { return m_shadowProgram.Get(); }
     int32_t GetGradientTexture() const { return m_gradientTexture; }
     uint32_t GetLightmapGenerator() const { return m_lightmapGenerator; }
     uint32_t GetLightmapStage() const { return m_lightmapStage; }
@@ -125,9 +126,9 @@ class CMaterialTypesManager : public IEngineManaged
     int32_t m_gradientTexture = -1;
     SSaved m_saved;
     uint32_t m_tintStage = 0, m_lightmapStage = 0, m_lightmapGenerator = 0;
-    CShaderProgram* m_rimProgram = nullptr;
-    CShaderProgram* m_rimLightmapProgram = nullptr;
-    CShaderProgram* m_shadowProgram = nullptr;
+    TRefPtr<CShaderProgram> m_rimProgram;
+    TRefPtr<CShaderProgram> m_rimLightmapProgram;
+    TRefPtr<CShaderProgram> m_shadowProgram;
     bool m_rimSwitch = true;
     bool m_distortionSwitch = true;
 };

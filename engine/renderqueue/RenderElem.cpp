@@ -67,35 +67,8 @@ SRenderElem::SRenderElem(IRenderable* renderable, uint32_t meshIndex, uint32_t p
     SetRenderable(renderable);
 }
 
-SRenderElem::SRenderElem(const SRenderElem& other)
-    : mesh(other.mesh), part(other.part), drawOrder(other.drawOrder), depth(other.depth),
-      properties(other.properties), m_sequence(other.m_sequence), m_meshSequence(other.m_meshSequence)
-{
-    SetRenderable(other.m_renderable);
-}
-
-SRenderElem& SRenderElem::operator=(const SRenderElem& other)
-{
-    if (this != &other)
-    {
-        SetRenderable(other.m_renderable);
-        mesh = other.mesh;
-        part = other.part;
-        drawOrder = other.drawOrder;
-        depth = other.depth;
-        properties = other.properties;
-        m_sequence = other.m_sequence;
-        m_meshSequence = other.m_meshSequence;
-    }
-    return *this;
-}
-
 void SRenderElem::SetRenderable(IRenderable* renderable)
 {
-    if (renderable == m_renderable) return;
-    if (renderable) renderable->AddRef();
-    IRenderable* old = m_renderable;
-    m_renderable = renderable;
-    if (old) old->Release();
+    if (renderable != m_renderable.Get()) m_renderable = TRefPtr<IRenderable>::Acquire(renderable);
 }
 } // namespace Engine

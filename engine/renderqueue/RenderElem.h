@@ -9,6 +9,7 @@
 // are chosen by the queue (the light manager's SelectLights); submitters leave
 // them empty.
 
+#include "core/refcount/RefPtr.h"
 #include "engine/renderqueue/Renderable.h"
 #include "engine/scene/Light.h"
 #include "engine/scene/LightManager.h"
@@ -76,23 +77,19 @@ struct SRenderElem
     SRenderElem() = default;
     // Takes a reference on renderable.
     SRenderElem(IRenderable* renderable, uint32_t mesh, uint32_t part, uint32_t drawOrder, float depth);
-    SRenderElem(const SRenderElem& other);
-    SRenderElem(SRenderElem&& other) noexcept;
-    SRenderElem& operator=(const SRenderElem& other);
-    SRenderElem& operator=(SRenderElem&& other) noexcept;
-    ~SRenderElem()
-    {
-        if (m_renderable) m_renderable->Release();
-    }
+    SRenderElem(const SRenderElem& other) = default;
+    SRenderElem(SRenderElem&& other) noexcept = default;
+    SRenderElem& operator=(const SRenderElem& other) = default;
+    SRenderElem& operator=(SRenderElem&& other) noexcept = default;
 
-    IRenderable* GetRenderable() const { return m_renderable; }
+    IRenderable* GetRenderable() const { return m_renderable.Get(); }
     // Releases the previous renderable, takes a reference on the new one.
     void SetRenderable(IRenderable* renderable);
 
   private:
     friend class CRenderQueue;
 
-    IRenderable* m_renderable = nullptr;
+    TRefPtr<IRenderable> m_renderable;
     // Sort tie-breaks: the element's submission number within its layer, and
     // that of the first element of the same renderable and mesh submitted
     // just before it (so the parts of one mesh sort together).
@@ -172,32 +169,5 @@ inline int SRenderElemProperties::StateCompare(const SRenderElemProperties& othe
     if (blendDestination != other.blendDestination)
         return RenderElemDetail::Compare(blendDestination, other.blendDestination);
     return RenderElemDetail::Compare(materialFlags, other.materialFlags);
-}
-
-inline SRenderElem::SRenderElem(SRenderElem&& other) noexcept
-    : mesh(other.mesh), part(other.part), drawOrder(other.drawOrder), depth(other.depth),
-      properties(std::move(other.properties)), m_renderable(other.m_renderable), m_sequence(other.m_sequence),
-      m_meshSequence(other.m_meshSequence)
-{
-    other.m_renderable = nullptr;
-}
-
-inline SRenderElem& SRenderElem::operator=(SRenderElem&& other) noexcept
-{
-    if (this != &other)
-    {
-        IRenderable* old = m_renderable;
-        m_renderable = other.m_renderable;
-        other.m_renderable = nullptr;
-        mesh = other.mesh;
-        part = other.part;
-        drawOrder = other.drawOrder;
-        depth = other.depth;
-        properties = std::move(other.properties);
-        m_sequence = other.m_sequence;
-        m_meshSequence = other.m_meshSequence;
-        if (old) old->Release();
-    }
-    return *this;
 }
 } // namespace Engine

@@ -189,8 +189,7 @@ void CRenderQueue::AddElement(uint32_t layer, const SRenderElem& element)
 void CRenderQueue::AddShadowCaster(IRenderable* caster)
 {
     if (!caster) return;
-    caster->AddRef();
-    m_shadowCasters.push_back(caster);
+    m_shadowCasters.push_back(TRefPtr<IRenderable>::Acquire(caster));
 }
 
 void CRenderQueue::SortLayer(SLayer& layer, bool byState)
@@ -328,8 +327,8 @@ void CRenderQueue::Prepare()
     if (!m_projectorSource) return;
     m_projectorSource->ResetProjectors();
     if (m_engine && m_engine->HasShaders() && m_engine->HasRenderTargets())
-        for (IRenderable* caster : m_shadowCasters)
-            m_projectorSource->ProjectShadowCaster(caster);
+        for (const TRefPtr<IRenderable>& caster : m_shadowCasters)
+            m_projectorSource->ProjectShadowCaster(caster.Get());
 }
 
 void CRenderQueue::DrawBeforeDOF()
@@ -498,9 +497,8 @@ void CRenderQueue::Reset()
     // run arbitrary destruction.
     while (!m_shadowCasters.empty())
     {
-        IRenderable* caster = m_shadowCasters.back();
+        TRefPtr<IRenderable> caster = std::move(m_shadowCasters.back());
         m_shadowCasters.pop_back();
-        caster->Release();
     }
 }
 

@@ -111,7 +111,7 @@ class CRenderQueue : public IEngineManaged
     size_t GetShadowCasterCount() const { return m_shadowCasters.size(); }
     IRenderable* GetShadowCaster(size_t index) const
     {
-        return index < m_shadowCasters.size() ? m_shadowCasters[index] : nullptr;
+        return index < m_shadowCasters.size() ? m_shadowCasters[index].Get() : nullptr;
     }
 
   private:
@@ -152,7 +152,7 @@ class CRenderQueue : public IEngineManaged
     std::vector<uint32_t> m_order;
     std::vector<SBackToFrontKey> m_keys;
     std::vector<SStateKey> m_stateKeys;
-    std::vector<IRenderable*> m_shadowCasters;
+    std::vector<TRefPtr<IRenderable>> m_shadowCasters;
     bool m_printStats = false;
     CLightManager* m_lightManager = nullptr;
     IDbgDraw* m_debugDraw = nullptr;

@@ -15,6 +15,7 @@ class ResourceManagerTest : public ::testing::Test
     {
         CTestResource::s_live = 0;
         CTestResource::s_parses = 0;
+        CTestResource::s_duringParse = nullptr;
         for (const char* name : {"a.res", "b.res", "c.res", "d.res"})
             WriteTestFile(m_dir / name, MakeResourceFile(1));
         ASSERT_NE(CFileSystem::Create({m_dir.Path(), "", true}), nullptr);
@@ -129,6 +130,29 @@ TEST_F(ResourceManagerTest, ResourceThatAcquiresItselfFailsInsteadOfRecursing)
     ASSERT_EQ(h, 0);
     EXPECT_EQ(m_manager.Get(h)->nestedHandle, -1);
     EXPECT_EQ(m_manager.Get(h)->GetRefCount(), 1);
+    m_manager.Release(h);
+}
+
+// A load that loads (and drops) another resource changes the table while its
+// own slot is still reserved: the table must hold up at every step.
+TEST_F(ResourceManagerTest, TheTableValidatesWhileALoadIsInProgress)
+{
+    int32_t outer = -1;
+    std::vector<bool> checks;
+    CTestResource::s_duringParse = [&]
+    {
+        checks.push_back(m_manager.Validate());
+        if (outer != -1) return;
+        outer = 0; // only the first parse loads another
+        int32_t inner = m_manager.Acquire("b.res");
+        checks.push_back(inner != -1 && m_manager.Validate());
+        m_manager.Release(inner);
+        checks.push_back(m_manager.Validate());
+    };
+    int32_t h = m_manager.Acquire("a.res");
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(checks, std::vector<bool>(4, true));
+    EXPECT_EQ(m_manager.Find("b.res"), -1);
     m_manager.Release(h);
 }
 

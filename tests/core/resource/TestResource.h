@@ -7,6 +7,7 @@
 #include "core/resource/ResourceManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class CTestResource : public IManagedResource
 
     static inline int s_live = 0;
     static inline int s_parses = 0;
+    // Runs in the middle of every parse: the resource's slot is still loading.
+    static inline std::function<void()> s_duringParse;
 
     CTestResource(IResourceManager* manager, int32_t handle) : IManagedResource(manager, handle) { ++s_live; }
     ~CTestResource() override { --s_live; }
@@ -29,6 +32,7 @@ class CTestResource : public IManagedResource
         ++s_parses;
         value = 0;
         m_stream.ReadValue(value);
+        if (s_duringParse) s_duringParse();
         if (value == kAcquireSelf) nestedHandle = GetManager()->Acquire(GetName());
         return value != kFailParse;
     }

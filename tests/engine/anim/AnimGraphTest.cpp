@@ -2,6 +2,7 @@
 // instance driving a model's layers: node requests, transitions, END_ANIM,
 // frame events with their exact windows, listener groups.
 
+#include "core/refcount/RefPtr.h"
 #include "engine/anim/AnimGraphInstance.h"
 #include "tests/engine/anim/AnimTestSupport.h"
 
@@ -69,7 +70,7 @@ class AnimGraph : public CAnimFixture
     }
     void TearDown() override
     {
-        if (m_instance) m_instance->Release();
+        m_instance.Reset();
         m_target.GetAnimLayers().ClearLayers();
         EXPECT_EQ(m_target.m_refs, 1);
         EXPECT_EQ(m_graphs.GetLoadedCount(), 0u);
@@ -78,13 +79,13 @@ class AnimGraph : public CAnimFixture
     }
     CAnimGraphInstance* Attach()
     {
-        m_instance = m_graphs.CreateInstance("AnimGraphs/Test.ang");
-        EXPECT_NE(m_instance, nullptr);
+        m_instance = TRefPtr<CAnimGraphInstance>::Adopt(m_graphs.CreateInstance("AnimGraphs/Test.ang"));
+        EXPECT_TRUE(m_instance);
         if (!m_instance) return nullptr;
         m_instance->Attach(&m_target);
         m_instance->AddListener(&m_logic, ANIM_GROUP_LOGIC);
         m_instance->AddListener(&m_audio, ANIM_GROUP_AUDIO);
-        return m_instance;
+        return m_instance.Get();
     }
     // One frame of an animated entity: the graph, then the model's update.
     void Frame(float dt)
@@ -102,7 +103,7 @@ class AnimGraph : public CAnimFixture
     CAnimInstance* Clip(int32_t layer) { return m_target.GetAnimLayers().GetLayerAnim(layer); }
 
     CTestTarget m_target{{-1, 0, 0, 1}, kLink};
-    CAnimGraphInstance* m_instance = nullptr;
+    TRefPtr<CAnimGraphInstance> m_instance;
     CRecorder m_logic, m_audio;
 };
 

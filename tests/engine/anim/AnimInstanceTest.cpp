@@ -2,6 +2,7 @@
 // refusals, the four play modes with their wraps and loop counts, and the
 // SPACE advance mode.
 
+#include "core/refcount/RefPtr.h"
 #include "tests/engine/anim/AnimTestSupport.h"
 
 #include <cmath>
@@ -29,15 +30,7 @@ class AnimInstance : public CAnimFixture
         CAnimFixture::TearDown();
     }
 
-    struct SInstance
-    {
-        CAnimInstance* p = nullptr;
-        ~SInstance()
-        {
-            if (p) p->Release();
-        }
-        CAnimInstance* operator->() const { return p; }
-    };
+    using InstancePtr = TRefPtr<CAnimInstance>;
 
     int32_t m_clip = -1;
 };
@@ -78,8 +71,9 @@ TEST_F(AnimInstance, PlayRefusesWhatCannotPlay)
     EXPECT_EQ(m_clips.CreateInstance(-1, ANIM_LOOP, ANIM_ADVANCE_TIME, 1), nullptr);
     EXPECT_EQ(m_clips.CreateInstance(single, ANIM_LOOP, ANIM_ADVANCE_TIME, 1), nullptr);
     EXPECT_EQ(m_clips.CreateInstance(99, ANIM_LOOP, ANIM_ADVANCE_TIME, 1), nullptr);
-    SInstance instance{m_clips.CreateInstance(m_clip, ANIM_LOOP, ANIM_ADVANCE_TIME, 1)};
-    ASSERT_NE(instance.p, nullptr);
+    InstancePtr instance =
+        InstancePtr::Adopt(m_clips.CreateInstance(m_clip, ANIM_LOOP, ANIM_ADVANCE_TIME, 1));
+    ASSERT_TRUE(instance);
     EXPECT_FALSE(instance->Play(single, ANIM_LOOP, ANIM_ADVANCE_TIME, 1));
     EXPECT_FALSE(instance->IsValid());
     EXPECT_EQ(instance->GetClip(), nullptr);
@@ -118,8 +112,9 @@ TEST_F(AnimInstance, PlayModesWrapClampAndCountLoops)
     };
     for (const auto& c : cases)
     {
-        SInstance instance{m_clips.CreateInstance(m_clip, c.mode, ANIM_ADVANCE_TIME, c.speed)};
-        ASSERT_NE(instance.p, nullptr);
+        InstancePtr instance =
+            InstancePtr::Adopt(m_clips.CreateInstance(m_clip, c.mode, ANIM_ADVANCE_TIME, c.speed));
+        ASSERT_TRUE(instance);
         EXPECT_EQ(instance->GetTime(), c.mode == ANIM_ONE_TIME_REVERSE ? 10.0f : 0.0f);
         for (float dt : c.steps)
             instance->Update(dt, {});
@@ -131,7 +126,8 @@ TEST_F(AnimInstance, PlayModesWrapClampAndCountLoops)
 
 TEST_F(AnimInstance, OneTimeFinishesOnceAndThenStands)
 {
-    SInstance instance{m_clips.CreateInstance(m_clip, ANIM_ONE_TIME, ANIM_ADVANCE_TIME, 1)};
+    InstancePtr instance =
+        InstancePtr::Adopt(m_clips.CreateInstance(m_clip, ANIM_ONE_TIME, ANIM_ADVANCE_TIME, 1));
     instance->Update(0.75f, {});
     instance->Update(0.75f, {});
     EXPECT_TRUE(instance->IsFinished());
@@ -156,8 +152,8 @@ TEST_F(AnimInstance, SpaceModeFollowsTheMotion)
     desc.motion[0] = 4.0f; // the clip moves the model 4 units along x
     int32_t walking = AddClip("Anims/Walk.anm", desc);
     int32_t still = AddClip("Anims/Still.anm", RampClip(11, 10.0f, 1, 7));
-    SInstance walk{m_clips.CreateInstance(walking, ANIM_LOOP, ANIM_ADVANCE_SPACE, 3)};
-    SInstance stand{m_clips.CreateInstance(still, ANIM_LOOP, ANIM_ADVANCE_SPACE, 3)};
+    InstancePtr walk = InstancePtr::Adopt(m_clips.CreateInstance(walking, ANIM_LOOP, ANIM_ADVANCE_SPACE, 3));
+    InstancePtr stand = InstancePtr::Adopt(m_clips.CreateInstance(still, ANIM_LOOP, ANIM_ADVANCE_SPACE, 3));
     walk->Update(0.5f, V3(1, 5, 0)); // a quarter of the motion; speed and dt unused
     EXPECT_FLOAT_EQ(walk->GetTime(), 2.5f);
     walk->Update(0.5f, V3(-2, 0, 0)); // backwards past the start wraps
@@ -165,22 +161,24 @@ TEST_F(AnimInstance, SpaceModeFollowsTheMotion)
     EXPECT_EQ(walk->GetLoops(), -1);
     stand->Update(0.5f, V3(100, 0, 0)); // no motion: never advances
     EXPECT_EQ(stand->GetTime(), 0.0f);
-    walk.p->Release(), walk.p = nullptr;
-    stand.p->Release(), stand.p = nullptr;
+    walk.Reset();
+    stand.Reset();
     m_clips.Release(walking);
     m_clips.Release(still);
 }
 
 TEST_F(AnimInstance, HugeOrInfiniteStepsDoNotHang)
 {
-    SInstance instance{m_clips.CreateInstance(m_clip, ANIM_LOOP, ANIM_ADVANCE_TIME, 1e30f)};
+    InstancePtr instance =
+        InstancePtr::Adopt(m_clips.CreateInstance(m_clip, ANIM_LOOP, ANIM_ADVANCE_TIME, 1e30f));
     instance->Update(1.0f, {});
     EXPECT_GE(instance->GetTime(), 0.0f);
     EXPECT_LT(instance->GetTime(), 10.0f);
     EXPECT_EQ(instance->GetLoops(), INT32_MAX);
     instance->Update(1e30f, {}); // infinite step
     EXPECT_EQ(instance->GetTime(), 0.0f);
-    SInstance reverse{m_clips.CreateInstance(m_clip, ANIM_LOOP_REVERSE, ANIM_ADVANCE_TIME, 12345.0f)};
+    InstancePtr reverse =
+        InstancePtr::Adopt(m_clips.CreateInstance(m_clip, ANIM_LOOP_REVERSE, ANIM_ADVANCE_TIME, 12345.0f));
     reverse->Update(1.0f, {});
     EXPECT_GE(reverse->GetTime(), 0.0f);
     EXPECT_LT(reverse->GetTime(), 10.0f);

@@ -4,6 +4,7 @@
 // meshes made with the asset writer.
 
 #include "core/filesystem/File.h"
+#include "core/refcount/RefPtr.h"
 #include "engine/geometry/EngineResource.h"
 #include "tools/assetlib/MeshWriter.h"
 
@@ -33,21 +34,10 @@ class CBytesFile final : public IFile
     uint32_t m_position = 0;
 };
 
-// Releases a resource when the test ends.
-template <class T> struct SReleaser
-{
-    void operator()(T* resource) const
-    {
-        if (resource) resource->Release();
-    }
-};
-template <class T> using TResourcePtr = std::unique_ptr<T, SReleaser<T>>;
-
-template <class T>
-TResourcePtr<T> LoadRecord(const std::vector<uint8_t>& bytes, Engine::CEngine* engine = nullptr)
+template <class T> TRefPtr<T> LoadRecord(const std::vector<uint8_t>& bytes, Engine::CEngine* engine = nullptr)
 {
     CBytesFile file(bytes);
-    return TResourcePtr<T>(Engine::LoadEngineResource<T>(engine, &file));
+    return TRefPtr<T>::Adopt(Engine::LoadEngineResource<T>(engine, &file));
 }
 
 

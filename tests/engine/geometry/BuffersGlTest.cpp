@@ -193,7 +193,7 @@ TEST_F(BuffersGl, SecondaryBufferOverridesTheAttributesItHas)
     desc.vertices.colors.assign(16, 255); // white
     std::vector<uint8_t> bytes;
     AppendMesh(bytes, desc);
-    TResourcePtr<CMesh> mesh = LoadRecord<CMesh>(bytes, &E());
+    TRefPtr<CMesh> mesh = LoadRecord<CMesh>(bytes, &E());
     ASSERT_TRUE(mesh);
 
     // Skinned positions moved to the bottom-left quarter, colours untouched.
@@ -337,7 +337,7 @@ class MultiMaterialGl : public BuffersGl
         return desc;
     }
 
-    TResourcePtr<CMultiMaterial> Load(const SMultiMaterialDesc& desc)
+    TRefPtr<CMultiMaterial> Load(const SMultiMaterialDesc& desc)
     {
         std::vector<uint8_t> bytes;
         AppendMultiMaterial(bytes, desc);
@@ -349,13 +349,13 @@ class MultiMaterialGl : public BuffersGl
 
 TEST_F(MultiMaterialGl, TexturesAreAcquiredAtLoadAndReleasedAtUnload)
 {
-    TResourcePtr<CMultiMaterial> materials = Load(Desc());
+    TRefPtr<CMultiMaterial> materials = Load(Desc());
     ASSERT_TRUE(materials);
     EXPECT_EQ(materials->GetTextureHandle(0), -1);
     int32_t a = T().Find("Textures/A.tex");
     ASSERT_NE(a, -1);
     EXPECT_EQ(materials->GetTextureHandle(1), a);
-    materials.reset();
+    materials.Reset();
     EXPECT_EQ(T().Find("Textures/A.tex"), -1);
     EXPECT_EQ(T().Find("Textures/C.tex"), -1);
 }
@@ -363,7 +363,7 @@ TEST_F(MultiMaterialGl, TexturesAreAcquiredAtLoadAndReleasedAtUnload)
 TEST_F(MultiMaterialGl, ApplyBindsNoMoreUnitsThanTheDeviceHasGenerators)
 {
     E().BeginFrame();
-    TResourcePtr<CMultiMaterial> materials = Load(Desc());
+    TRefPtr<CMultiMaterial> materials = Load(Desc());
     ASSERT_TRUE(materials);
     E().SetTexGenCount(2);
     STexGen third = E().GetTexGen(2);
@@ -384,7 +384,7 @@ TEST_F(MultiMaterialGl, TextureThatFailedToLoadLeavesTheUnitAsItWas)
     E().BeginFrame();
     SMultiMaterialDesc desc = Desc();
     desc.materials[0].firstTexture = 0; // Missing, A, B
-    TResourcePtr<CMultiMaterial> materials = Load(desc);
+    TRefPtr<CMultiMaterial> materials = Load(desc);
     ASSERT_TRUE(materials);
     int32_t old = T().Acquire("Textures/Old.tex");
     ASSERT_NE(old, -1);
@@ -410,7 +410,7 @@ TEST_F(MultiMaterialGl, RestoreMaterialPutsBackWhatApplyReplaced)
     m.ambient = PackColor(0.2f, 0.4f, 0.6f, 1.0f);
     m.specular = PackColor(1.0f, 0.0f, 0.0f, 1.0f);
     m.textureCount = 2;
-    TResourcePtr<CMultiMaterial> materials = Load(desc);
+    TRefPtr<CMultiMaterial> materials = Load(desc);
     ASSERT_TRUE(materials);
 
     E().SetTexGenCount(4);
@@ -453,7 +453,7 @@ TEST_F(MultiMaterialGl, MaterialWithoutFlagsLeavesTheDeviceAlone)
     SMultiMaterialDesc desc = Desc();
     desc.materials[0].textureCount = 0;
     desc.materials[0].alphaRef = 99;
-    TResourcePtr<CMultiMaterial> materials = Load(desc);
+    TRefPtr<CMultiMaterial> materials = Load(desc);
     ASSERT_TRUE(materials);
     E().SetAlphaTest(false, 3);
     SColor ambient2 = E().GetAmbientFactor2();

@@ -21,7 +21,7 @@ namespace
 {
 TEST(Buffers, VertexStreamsFollowTheFormatRoundedTo32)
 {
-    TResourcePtr<CVertexBuffer> owner(new CVertexBuffer(nullptr));
+    TRefPtr<CVertexBuffer> owner = TRefPtr<CVertexBuffer>::Adopt(new CVertexBuffer(nullptr));
     CVertexBuffer& buffer = *owner;
     ASSERT_TRUE(buffer.Create(0x132, 100, false));
     ASSERT_EQ(buffer.GetStreamCount(), 4u);
@@ -206,7 +206,7 @@ TEST(Buffers, MeshReadsItsBuffersFromTheSameFile)
     bytes.resize(bytes.size() + 64, 0xEE); // what follows belongs to the next reader
 
     CBytesFile file(bytes);
-    TResourcePtr<CMesh> mesh(LoadEngineResource<CMesh>(nullptr, &file));
+    TRefPtr<CMesh> mesh = TRefPtr<CMesh>::Adopt(LoadEngineResource<CMesh>(nullptr, &file));
     ASSERT_TRUE(mesh);
     EXPECT_EQ(file.GetPosition(), bytes.size() - 64);
     EXPECT_EQ(mesh->GetMaterialSlot(), 3);

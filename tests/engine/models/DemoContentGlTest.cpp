@@ -5,6 +5,7 @@
 // through the engine's render queue at a fixed time. Golden image:
 // tests/golden/demo-content.png.
 
+#include "core/refcount/RefPtr.h"
 #include "engine/anim/AnimGraph.h"
 #include "engine/anim/AnimGraphInstance.h"
 #include "engine/models/ModelInstance.h"
@@ -26,14 +27,7 @@ namespace
 {
 constexpr uint32_t kWidth = 160, kHeight = 120;
 
-struct SRelease
-{
-    void operator()(IRefCounted* p) const
-    {
-        if (p) p->Release();
-    }
-};
-using InstancePtr = std::unique_ptr<CModelInstance, SRelease>;
+using InstancePtr = TRefPtr<CModelInstance>;
 
 class DemoContentGl : public CEngineFixture
 {
@@ -73,7 +67,7 @@ class DemoContentGl : public CEngineFixture
 
     InstancePtr Place(const char* name, SVector3 position, float yaw)
     {
-        InstancePtr instance(E().GetModelManager()->CreateInstance(name));
+        InstancePtr instance = InstancePtr::Adopt(E().GetModelManager()->CreateInstance(name));
         if (!instance) return instance;
         instance->SetPosition(position);
         SQuat rotation;
@@ -96,10 +90,10 @@ TEST_F(DemoContentGl, HeroineWalksThroughHerGraphAmongTheProps)
     InstancePtr marker = Place("Models/Error.mdl", V3(2.6f, 1.6f, 2), 0.6f);
     ASSERT_TRUE(vael && treasure && block && rock && marker);
 
-    std::unique_ptr<CAnimGraphInstance, SRelease> graph(
-        E().GetAnimGraphManager()->CreateInstance("AnimGraphs/Vael.ang"));
+    TRefPtr<CAnimGraphInstance> graph =
+        TRefPtr<CAnimGraphInstance>::Adopt(E().GetAnimGraphManager()->CreateInstance("AnimGraphs/Vael.ang"));
     ASSERT_TRUE(graph);
-    graph->Attach(vael.get());
+    graph->Attach(vael.Get());
     ASSERT_TRUE(graph->RequestNode("Andar"));
     auto step = [&](int frames)
     {
@@ -117,7 +111,7 @@ TEST_F(DemoContentGl, HeroineWalksThroughHerGraphAmongTheProps)
     ASSERT_TRUE(graph->RequestNode("Sprint"));
     step(6);
     EXPECT_TRUE(graph->IsPlaying("Sprint"));
-    for (CModelInstance* prop : {treasure.get(), block.get(), rock.get(), marker.get()})
+    for (CModelInstance* prop : {treasure.Get(), block.Get(), rock.Get(), marker.Get()})
         prop->Update(1.0f / 60);
 
     CDirectionalLight* sun = E().GetLightManager()->CreateDirectionalLight();
@@ -129,7 +123,7 @@ TEST_F(DemoContentGl, HeroineWalksThroughHerGraphAmongTheProps)
     E().SetClearColor(MakeColor(0.35f, 0.5f, 0.7f, 1));
     E().BeginFrame();
     camera->Activate();
-    for (CModelInstance* instance : {vael.get(), treasure.get(), block.get(), rock.get(), marker.get()})
+    for (CModelInstance* instance : {vael.Get(), treasure.Get(), block.Get(), rock.Get(), marker.Get()})
         instance->SubmitIfVisible();
     CRenderQueue* queue = E().GetRenderQueue();
     queue->Prepare();

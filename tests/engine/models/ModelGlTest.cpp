@@ -3,10 +3,11 @@
 // state, lightmaps, and a golden image of a lit, textured, skinned model
 // drawn through the render queue.
 
+#include "core/refcount/RefPtr.h"
 #include "engine/anim/Anim.h"
 #include "engine/anim/AnimInstance.h"
-#include "engine/geometry/InterleavedVertexBuffer.h"
 #include "engine/draw2d/DbgLineRenderer.h"
+#include "engine/geometry/InterleavedVertexBuffer.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/scene/Camera.h"
@@ -98,20 +99,12 @@ class ModelInstanceGl : public CEngineFixture
     std::unique_ptr<CAnimManager> m_anims;
     std::unique_ptr<CRenderQueue> m_queue;
 };
-
-struct SRelease
-{
-    void operator()(IRefCounted* p) const
-    {
-        if (p) p->Release();
-    }
-};
 } // namespace
 
 TEST_F(ModelInstanceGl, CreateInstanceLoadsByNameAndSharesTheModel)
 {
-    std::unique_ptr<CModelInstance, SRelease> a(m_models->CreateInstance("Models/Test.mdl"));
-    std::unique_ptr<CModelInstance, SRelease> b(m_models->CreateInstance("MODELS\\test.mdl"));
+    TRefPtr<CModelInstance> a = TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
+    TRefPtr<CModelInstance> b = TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("MODELS\\test.mdl"));
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->GetModel(), b->GetModel());
     EXPECT_EQ(a->GetModelHandle(), b->GetModelHandle());
@@ -121,15 +114,16 @@ TEST_F(ModelInstanceGl, CreateInstanceLoadsByNameAndSharesTheModel)
     // The model's texture came from the texture manager.
     int32_t texture = E().GetTextureManager()->Find("Textures/ModelTest.tex");
     EXPECT_NE(texture, -1);
-    a.reset();
-    b.reset();
+    a.Reset();
+    b.Reset();
     EXPECT_EQ(m_models->GetLoadedCount(), 0u);
     EXPECT_EQ(E().GetTextureManager()->Find("Textures/ModelTest.tex"), -1);
 }
 
 TEST_F(ModelInstanceGl, AnimationLayersPoseTheBonesLazily)
 {
-    std::unique_ptr<CModelInstance, SRelease> model(m_models->CreateInstance("Models/Test.mdl"));
+    TRefPtr<CModelInstance> model =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
     ASSERT_TRUE(model);
     CEngineNode hat(&E());
     model->Attach(&hat, "Hand", 0.0f);
@@ -161,7 +155,8 @@ TEST_F(ModelInstanceGl, BeginMeshSetsAndEndMeshRestoresTheInstanceState)
     SModelSource source = DrawableSource();
     source.meshes[0].flags |= CModelInstance::MESH_UNLIT | CModelInstance::MESH_NO_FOG;
     m_env.WriteData("Models/Unlit.mdl", BuildModelFromSource(source));
-    std::unique_ptr<CModelInstance, SRelease> model(m_models->CreateInstance("Models/Unlit.mdl"));
+    TRefPtr<CModelInstance> model =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Unlit.mdl"));
     ASSERT_TRUE(model);
     model->SetPosition(V3(1, 0, 4));
     const SColor tint = MakeColor(0.5f, 0.25f, 1, 1), ambient = MakeColor(0.2f, 0.3f, 0.4f, 1);
@@ -197,7 +192,8 @@ TEST_F(ModelInstanceGl, BeginMeshSetsAndEndMeshRestoresTheInstanceState)
 
 TEST_F(ModelInstanceGl, LightmapStageNeedsTheFlagAndATexture)
 {
-    std::unique_ptr<CModelInstance, SRelease> model(m_models->CreateInstance("Models/Test.mdl"));
+    TRefPtr<CModelInstance> model =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
     ASSERT_TRUE(model);
     CTextureManager* textures = E().GetTextureManager();
     int32_t lightmap = textures->Acquire("Textures/ModelTest.tex");
@@ -234,7 +230,8 @@ TEST_F(ModelInstanceGl, LightmapStageNeedsTheFlagAndATexture)
 
 TEST_F(ModelInstanceGl, DebugGeometryDrawsBonesAndMeshBoxes)
 {
-    std::unique_ptr<CModelInstance, SRelease> model(m_models->CreateInstance("Models/Test.mdl"));
+    TRefPtr<CModelInstance> model =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
     ASSERT_TRUE(model);
     CDbgLineRenderer* lines = E().GetDbgLineRenderer();
     ASSERT_NE(lines, nullptr);
@@ -262,7 +259,8 @@ TEST_F(ModelInstanceGl, DebugGeometryDrawsBonesAndMeshBoxes)
 
 TEST_F(ModelInstanceGl, GoldenLitTexturedSkinnedModel)
 {
-    std::unique_ptr<CModelInstance, SRelease> model(m_models->CreateInstance("Models/Test.mdl"));
+    TRefPtr<CModelInstance> model =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
     ASSERT_TRUE(model);
     ASSERT_EQ(model->AddLayer(-1, 1.0f), 0);
     ASSERT_TRUE(model->SetLayerAnim(0, PlayClip("Anims/Bend.anim")));

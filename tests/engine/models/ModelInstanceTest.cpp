@@ -1,6 +1,7 @@
 // Model instances without GL: bones, bounds, flags and colours, skinning and
 // its level of detail, ray tests, submission and the manager's list.
 
+#include "core/refcount/RefPtr.h"
 #include "engine/geometry/InterleavedVertexBuffer.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/scene/Camera.h"
@@ -22,14 +23,7 @@ SModelSource OffsetBindSource()
     return source;
 }
 
-struct SInstanceDeleter
-{
-    void operator()(CModelInstance* instance) const
-    {
-        if (instance) instance->Release();
-    }
-};
-using InstancePtr = std::unique_ptr<CModelInstance, SInstanceDeleter>;
+using InstancePtr = TRefPtr<CModelInstance>;
 
 class ModelInstanceTest : public CModelTestBase
 {
@@ -38,7 +32,7 @@ class ModelInstanceTest : public CModelTestBase
     InstancePtr Make(const SModelSource& source = MakeTestModelSource())
     {
         std::string name = "Models/Test" + std::to_string(m_made++) + ".mdl";
-        return InstancePtr(MakeInstance(BuildModelFromSource(source), name.c_str()));
+        return InstancePtr::Adopt(MakeInstance(BuildModelFromSource(source), name.c_str()));
     }
 
     std::vector<SVector3> SkinnedPositions(CModelInstance& instance, bool full)
@@ -184,7 +178,7 @@ TEST_F(ModelInstanceTest, SubmissionChoosesLayersByNearPlaneAndTint)
         ASSERT_EQ(elements.size(), 2u); // one part per mesh
         for (const SRenderElem& e : elements)
         {
-            EXPECT_EQ(e.GetRenderable(), static_cast<IRenderable*>(instance.get()));
+            EXPECT_EQ(e.GetRenderable(), static_cast<IRenderable*>(instance.Get()));
             EXPECT_EQ(e.properties.materialType, 1u);
             EXPECT_EQ((uint32_t(e.properties.materialFlags) & CModelInstance::FLAG_NEAR_PLANE) != 0,
                       c.layer >= LAYER_SOLID_AFTER_DOF);
