@@ -81,7 +81,8 @@ bool CEngineManagers::CreateManagers(CEngine* engine, const SEngineConfig& confi
     m_2DRenderer->SetFontManager(m_fontManager.get());
     if (!make(m_dbgLineRenderer, new (std::nothrow) CDbgLineRenderer(engine)) || !m_dbgLineRenderer->Init())
         return false;
-    if (!make(m_modelManager, new (std::nothrow) CModelManager(engine)) || !m_modelManager->Init()) return false;
+    if (!make(m_modelManager, new (std::nothrow) CModelManager(engine)) || !m_modelManager->Init())
+        return false;
     if (!make(m_animManager, new (std::nothrow) CAnimManager(engine)) || !m_animManager->Init()) return false;
     if (!make(m_animGraphManager, new (std::nothrow) CAnimGraphManager(engine, m_animManager.get())) ||
         !m_animGraphManager->Init())
@@ -95,8 +96,8 @@ bool CEngineManagers::CreateManagers(CEngine* engine, const SEngineConfig& confi
         return false;
     if (!make(m_renderQueue, new (std::nothrow) CRenderQueue(engine)) || !m_renderQueue->Init()) return false;
     m_modelManager->SetRenderQueue(m_renderQueue.get());
-    if (!make(m_dbgDraw, new (std::nothrow)
-                             CDbgDraw(engine, m_2DRenderer.get(), m_dbgLineRenderer.get(), m_fontManager.get())) ||
+    if (!make(m_dbgDraw, new (std::nothrow) CDbgDraw(engine, m_2DRenderer.get(), m_dbgLineRenderer.get(),
+                                                     m_fontManager.get())) ||
         !m_dbgDraw->Init())
         return false;
     m_lightManager->SetDebugDraw(m_dbgDraw.get());
@@ -192,12 +193,14 @@ void CEngineManagers::DrawStats(bool showFPS, float fps)
 {
     if (!m_dbgDraw) return;
     if (showFPS)
-        DrawTextFormat(m_dbgDraw.get(), SVector3{10, 10, 0}, 1.0f, MakeColor(1, 1, 1, 1), true, "%.1f FPS", fps);
+        DrawTextFormat(m_dbgDraw.get(), SVector3{10, 10, 0}, 1.0f, MakeColor(1, 1, 1, 1), true, "%.1f FPS",
+                       fps);
     if (m_lightManager) m_lightManager->PrintLights();
     if (m_renderQueue) m_renderQueue->PrintStats();
 }
 
-CShaderProgram* CEngineManagers::CreateShaderProgram(CEngine* engine, const char* vertexShader, const char* pixelShader)
+CShaderProgram* CEngineManagers::CreateShaderProgram(CEngine* engine, const char* vertexShader,
+                                                     const char* pixelShader)
 {
     CShaderProgram* program = new (std::nothrow) CShaderProgram(engine);
     if (!program) return nullptr;
@@ -209,25 +212,26 @@ CShaderProgram* CEngineManagers::CreateShaderProgram(CEngine* engine, const char
     return program;
 }
 
-CVertexBuffer* CEngineManagers::CreateVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount, bool dynamic)
+CVertexBuffer* CEngineManagers::CreateVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount,
+                                                   bool dynamic)
 {
     return NewBuffer<CVertexBuffer>(engine, dynamic, format, vertexCount);
 }
 
-CInterleavedVertexBuffer* CEngineManagers::CreateInterleavedVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount,
-                                                                         bool dynamic)
+CInterleavedVertexBuffer* CEngineManagers::CreateInterleavedVertexBuffer(CEngine* engine, uint32_t format,
+                                                                         uint32_t vertexCount, bool dynamic)
 {
     return NewBuffer<CInterleavedVertexBuffer>(engine, dynamic, format, vertexCount);
 }
 
-CIndexBuffer* CEngineManagers::CreateIndexBuffer(CEngine* engine, uint32_t indexFormat, uint32_t primitive, uint32_t indexCount,
-                                                 bool dynamic)
+CIndexBuffer* CEngineManagers::CreateIndexBuffer(CEngine* engine, uint32_t indexFormat, uint32_t primitive,
+                                                 uint32_t indexCount, bool dynamic)
 {
     return NewBuffer<CIndexBuffer>(engine, dynamic, indexFormat, primitive, indexCount);
 }
 
-CPrimitiveBuffer* CEngineManagers::CreatePrimitiveBuffer(CEngine* engine, uint32_t format, uint32_t primitive, uint32_t capacity,
-                                                         bool dynamic)
+CPrimitiveBuffer* CEngineManagers::CreatePrimitiveBuffer(CEngine* engine, uint32_t format, uint32_t primitive,
+                                                         uint32_t capacity, bool dynamic)
 {
     return NewBuffer<CPrimitiveBuffer>(engine, dynamic, format, primitive, capacity);
 }

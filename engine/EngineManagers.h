@@ -29,14 +29,16 @@ class CEngineManagers final : public IManagerOwner
     void ApplyQuality(const SQualityRow& row) override;
     void DrawStats(bool showFPS, float fps) override;
 
-    CShaderProgram* CreateShaderProgram(CEngine* engine, const char* vertexShader, const char* pixelShader) override;
-    CVertexBuffer* CreateVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount, bool dynamic) override;
-    CInterleavedVertexBuffer* CreateInterleavedVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount,
-                                                            bool dynamic) override;
-    CIndexBuffer* CreateIndexBuffer(CEngine* engine, uint32_t indexFormat, uint32_t primitive, uint32_t indexCount,
-                                    bool dynamic) override;
-    CPrimitiveBuffer* CreatePrimitiveBuffer(CEngine* engine, uint32_t format, uint32_t primitive, uint32_t capacity,
-                                            bool dynamic) override;
+    CShaderProgram* CreateShaderProgram(CEngine* engine, const char* vertexShader,
+                                        const char* pixelShader) override;
+    CVertexBuffer* CreateVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount,
+                                      bool dynamic) override;
+    CInterleavedVertexBuffer* CreateInterleavedVertexBuffer(CEngine* engine, uint32_t format,
+                                                            uint32_t vertexCount, bool dynamic) override;
+    CIndexBuffer* CreateIndexBuffer(CEngine* engine, uint32_t indexFormat, uint32_t primitive,
+                                    uint32_t indexCount, bool dynamic) override;
+    CPrimitiveBuffer* CreatePrimitiveBuffer(CEngine* engine, uint32_t format, uint32_t primitive,
+                                            uint32_t capacity, bool dynamic) override;
     CVertexBuffer* LoadVertexBuffer(CEngine* engine, IFile* file) override;
     CIndexBuffer* LoadIndexBuffer(CEngine* engine, IFile* file) override;
     CPrimitiveBuffer* LoadPrimitiveBuffer(CEngine* engine, IFile* file) override;

@@ -22,12 +22,12 @@
 template <class T> class TService
 {
   public:
-    static T* Get() { return s_instance.get(); }
+    static T* Get() { return s_instance; }
 
     template <class Make> static T* Create(Make&& make)
     {
-        if (!s_instance) s_instance = std::forward<Make>(make)();
-        return s_instance.get();
+        if (!s_instance) s_instance = std::forward<Make>(make)().release();
+        return s_instance;
     }
 
     // The usual start: construct, then Init(args...); a service whose Init fails
@@ -45,10 +45,13 @@ template <class T> class TService
     static void Destroy()
     {
         if (!s_instance) return;
-        s_instance.get_deleter()(s_instance.get());
-        (void)s_instance.release();
+        delete s_instance;
+        s_instance = nullptr;
     }
 
   private:
-    static inline std::unique_ptr<T> s_instance;
+    // A plain pointer: a file that only reads the service needs nothing of T
+    // but its name (no destructor at exit pulls T's code into every program
+    // that mentions it). One still installed at exit stays reachable.
+    static inline T* s_instance = nullptr;
 };

@@ -8,7 +8,6 @@
 
 namespace Engine
 {
-CEngine* CEngine::s_instance = nullptr;
 
 namespace
 {
@@ -39,14 +38,13 @@ CEngine::~CEngine()
 
 CEngine* CEngine::Create(std::unique_ptr<IManagerOwner> owner)
 {
-    if (!s_instance) s_instance = new (std::nothrow) CEngine(std::move(owner));
-    return s_instance;
+    return TService<CEngine>::Create(
+        [&] { return std::unique_ptr<CEngine>(new (std::nothrow) CEngine(std::move(owner))); });
 }
 
 void CEngine::Destroy()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    TService<CEngine>::Destroy();
 }
 
 bool CEngine::Init(const SEngineConfig& config)

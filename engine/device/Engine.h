@@ -24,6 +24,7 @@
 
 #include "core/math/Matrix.h"
 #include "core/math/Vector.h"
+#include "core/platform/Service.h"
 #include "engine/device/Color.h"
 #include "engine/device/DeviceLight.h"
 #include "engine/device/DeviceObjects.h"
@@ -134,7 +135,7 @@ class CEngine
     // until Destroy. Code outside the engine calls CreateEngine
     // (engine/EngineManagers.h), which passes the engine's own owner.
     static CEngine* Create(std::unique_ptr<IManagerOwner> owner);
-    static CEngine* Get() { return s_instance; }
+    static CEngine* Get() { return TService<CEngine>::Get(); }
     static void Destroy();
 
     // Lifecycle.
@@ -460,7 +461,6 @@ class CEngine
     uint32_t m_cullFace = 0;
     const uint8_t* m_arraysBase = nullptr;
 
-    static CEngine* s_instance;
 };
 
 // The engine for code outside it; null before Create and after Destroy.

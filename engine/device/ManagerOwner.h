@@ -48,15 +48,17 @@ class IManagerOwner
     virtual void ApplyQuality(const SQualityRow& row) = 0;
     virtual void DrawStats(bool showFPS, float fps) = 0;
 
-    virtual CShaderProgram* CreateShaderProgram(CEngine* engine, const char* vertexShader, const char* pixelShader) = 0;
+    virtual CShaderProgram* CreateShaderProgram(CEngine* engine, const char* vertexShader,
+                                                const char* pixelShader) = 0;
     // A dynamic buffer goes on the engine's dynamic list (AddDynamicBuffer).
-    virtual CVertexBuffer* CreateVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount, bool dynamic) = 0;
-    virtual CInterleavedVertexBuffer* CreateInterleavedVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount,
-                                                                    bool dynamic) = 0;
-    virtual CIndexBuffer* CreateIndexBuffer(CEngine* engine, uint32_t indexFormat, uint32_t primitive, uint32_t indexCount,
-                                            bool dynamic) = 0;
-    virtual CPrimitiveBuffer* CreatePrimitiveBuffer(CEngine* engine, uint32_t format, uint32_t primitive, uint32_t capacity,
-                                                    bool dynamic) = 0;
+    virtual CVertexBuffer* CreateVertexBuffer(CEngine* engine, uint32_t format, uint32_t vertexCount,
+                                              bool dynamic) = 0;
+    virtual CInterleavedVertexBuffer* CreateInterleavedVertexBuffer(CEngine* engine, uint32_t format,
+                                                                    uint32_t vertexCount, bool dynamic) = 0;
+    virtual CIndexBuffer* CreateIndexBuffer(CEngine* engine, uint32_t indexFormat, uint32_t primitive,
+                                            uint32_t indexCount, bool dynamic) = 0;
+    virtual CPrimitiveBuffer* CreatePrimitiveBuffer(CEngine* engine, uint32_t format, uint32_t primitive,
+                                                    uint32_t capacity, bool dynamic) = 0;
     virtual CVertexBuffer* LoadVertexBuffer(CEngine* engine, IFile* file) = 0;
     virtual CIndexBuffer* LoadIndexBuffer(CEngine* engine, IFile* file) = 0;
     virtual CPrimitiveBuffer* LoadPrimitiveBuffer(CEngine* engine, IFile* file) = 0;

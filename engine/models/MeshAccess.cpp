@@ -126,15 +126,5 @@ bool GetMaterial(const CMultiMaterial* materials, uint32_t index, SMaterialView&
     out.drawOrder = m->drawOrder;
     return true;
 }
-
-void ApplyMaterial(CMultiMaterial* materials, uint32_t index)
-{
-    if (materials) materials->ApplyMaterial(index);
-}
-
-void RestoreMaterial(CMultiMaterial* materials)
-{
-    if (materials) materials->RestoreMaterial();
-}
 } // namespace MeshAccess
 } // namespace Engine
