@@ -57,6 +57,7 @@ fuzz: fuzz-build
 	bash scripts/run-fuzz.sh $(FUZZ_BUILD) 300
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	$(XVFB) bash scripts/run-bench.sh $(BUILD)
 
 clean:
