@@ -5,11 +5,14 @@
 #include "app/GameModeSlot.h"
 #include "app/MainApp.h"
 #include "app/settings/KeyBindings.h"
+#include "engine/device/Engine.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -158,8 +161,56 @@ TEST_F(ProgramGl, RestartReadsTheSettingsAgainAndReturnsToTheMenu)
     EXPECT_NE(std::find(log.begin(), firstMenu, "delete 1"), firstMenu)
         << "the first pass was torn down first";
     EXPECT_EQ(jumpCodes, (std::vector<uint32_t>{87, 32}));
-    EXPECT_NE(ReadTestFile(folders.userDir + "/System.cfg").find("*WIDTH 64\n*HEIGHT 48\n*FULLSCREEN 0\n"),
-              std::string::npos);
+    const std::string saved = ReadTestFile(folders.userDir + "/System.cfg");
+    EXPECT_NE(saved.find("*JUMP 32\n*JUMP_INPUT 1\n"), std::string::npos) << saved;
+}
+
+TEST_F(ProgramGl, DisplayOptionsOfARunAreNotSavedButThePlayersChangesAre)
+{
+    options.width = 640;
+    options.height = 480;
+    options.frames = 5;
+    struct SCase
+    {
+        const char* stored; // System.cfg before the run
+        const char* fullscreenLine;
+        const char* vsyncLine;
+    };
+    const SCase cases[] = {
+        {nullptr, "*FULLSCREEN 1\n", "*VSYNC 1\n"},
+        {"*WIDTH 800\n*HEIGHT 600\n*FULLSCREEN 0\n*VSYNC 0\n", "*FULLSCREEN 0\n", "*VSYNC 0\n"},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string systemCfg = folders.userDir + "/System.cfg";
+        std::filesystem::remove(systemCfg);
+        if (c.stored) WriteTestFile(systemCfg, c.stored);
+        ModeLog log;
+        uint32_t screenWidth = 0;
+        InstallLoggingFactory(&log, nullptr,
+                              [&screenWidth](CLoggingMode& mode)
+                              {
+                                  mode.onUpdate = [&screenWidth](CLoggingMode& m)
+                                  {
+                                      if (m.updates != 2) return;
+                                      screenWidth = Engine::CEngine::Get()->GetScreenWidth();
+                                      // What the controls screen does when the player rebinds.
+                                      SetBinding(ACTION_USE2, 81, BINDING_KEY);
+                                      SaveSettings();
+                                      m.quit = true;
+                                  };
+                              });
+        SRun run = RunGame(options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(screenWidth, 640u) << "the run itself uses the options";
+        const std::string saved = ReadTestFile(systemCfg);
+        EXPECT_EQ(saved.find("*WIDTH 640\n"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("*HEIGHT 480\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.fullscreenLine), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.vsyncLine), std::string::npos) << saved;
+        EXPECT_NE(saved.find("*USE2 81\n*USE2_INPUT 1\n"), std::string::npos) << saved;
+        ResetBindings();
+    }
 }
 
 TEST_F(ProgramGl, ScreenshotsAndRecordingOfAScriptedRun)
