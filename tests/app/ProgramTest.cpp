@@ -213,6 +213,30 @@ TEST_F(ProgramGl, DisplayOptionsOfARunAreNotSavedButThePlayersChangesAre)
     }
 }
 
+TEST_F(ProgramGl, ScriptedMouseMovesBeyondTheScreenAreClamped)
+{
+    options.frames = 5;
+    options.inputPath = folders.temp / "script.txt";
+    WriteTestFile(options.inputPath, "1 mouse-move 5000 -30\n2 mouse-move -7 20.5\n3 mouse-move 10 49\n");
+    ModeLog log;
+    std::vector<std::pair<float, float>> seen;
+    InstallLoggingFactory(&log, nullptr,
+                          [&seen](CLoggingMode& mode)
+                          {
+                              mode.onUpdate = [&seen](CLoggingMode& m)
+                              {
+                                  // Scripted input arrives at the start of its frame, before the tick.
+                                  CInputManager* input = CInputManager::Get();
+                                  if (m.updates >= 2 && m.updates <= 4)
+                                      seen.emplace_back(input->GetMouseX(), input->GetMouseY());
+                              };
+                          });
+    SRun run = RunGame(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The screen is 64 x 48.
+    EXPECT_EQ(seen, (std::vector<std::pair<float, float>>{{64.0f, 0.0f}, {0.0f, 20.5f}, {10.0f, 48.0f}}));
+}
+
 TEST_F(ProgramGl, ScreenshotsAndRecordingOfAScriptedRun)
 {
     options.frames = 4;
