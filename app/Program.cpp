@@ -33,6 +33,32 @@ void ReportFailure(SRunReport* report, const std::string& step, const std::strin
     std::fprintf(stderr, "halcyra: %s: %s\n", step.c_str(), detail.c_str());
 }
 
+// What the engine said about its failed step. A required file it could not
+// load is the usual cause (incomplete data), so the file is named, with
+// whether it is missing or unreadable and where it was looked for.
+std::string DescribeEngineFailure(const std::string& step, const std::string& file)
+{
+    if (step.empty()) return "";
+    CFileSystem* fileSystem = CFileSystem::Get();
+    if (file.empty() || !fileSystem) return ": its " + step + " failed";
+    const std::string root = "the data root '" + fileSystem->GetDataRoot() + "'";
+    if (fileSystem->FileExists(file))
+        return ": its " + step + " cannot load '" + file + "' (found through " + root + "; is it damaged?)";
+    return ": its " + step + " needs '" + file +
+           "', which is missing (looked in DataPC/, content2/ and DataEXT/ of " + root +
+           ", the per-user folder and the packs)";
+}
+
+// The application step that failed; a missing or damaged file also gets the
+// missing-data message's advice on pointing the game at other data.
+void ReportStartupFailure(SRunReport* report, const CMainApp& app)
+{
+    ReportFailure(report, "start-up",
+                  std::string("cannot create the ") + app.GetFailedStep() +
+                      DescribeEngineFailure(app.GetEngineFailedStep(), app.GetEngineFailedFile()));
+    if (!app.GetEngineFailedFile().empty()) std::fputs(GetDataRootHint(), stderr);
+}
+
 bool StartCore(const SAppOptions& options, SRunReport* report)
 {
     // PLATFORM HOOK, SOCKETS: nothing to start on this platform.
@@ -326,7 +352,7 @@ int CShellRun::RunPass()
         ++m_report->passes;
         if (!app.Init(settings))
         {
-            ReportFailure(m_report, "start-up", std::string("cannot create the ") + app.GetFailedStep());
+            ReportStartupFailure(m_report, app);
             m_failed = true;
         }
         else

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <utility>
 
 namespace
@@ -207,5 +208,35 @@ TEST_F(MainAppGl, MousePositionsAreClampedToTheScreenAndMoveTheCursorOnlyInFulls
         HandleWindowMousePosition(-50.0, -50.0, false);
         EXPECT_EQ(cursor.moves.size(), fullscreen ? std::size(cases) : 0u);
     }
+}
+
+TEST_F(MainAppGl, AnEngineThatCannotStartSaysWhichStepAndWhichFile)
+{
+    struct SCase
+    {
+        const char* file;
+        const char* step;
+    };
+    const SCase cases[] = {
+        {"Fonts/Arial16.fnt", "debug draw"},
+        {"Textures/FX/Gradient.tex", "material types"},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string path = folders.dataRoot + "/DataPC/" + c.file;
+        const std::string bytes = ReadTestFile(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        std::filesystem::remove(path);
+        EXPECT_FALSE(GetMainApp().Init(settings)) << c.file;
+        EXPECT_STREQ(GetMainApp().GetFailedStep(), "engine");
+        EXPECT_EQ(GetMainApp().GetEngineFailedStep(), c.step);
+        EXPECT_EQ(GetMainApp().GetEngineFailedFile(), c.file);
+        GetMainApp().Shutdown();
+        WriteTestFile(path, bytes);
+    }
+    // A start that works leaves nothing of the last failure behind.
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    EXPECT_EQ(GetMainApp().GetEngineFailedStep(), "");
+    EXPECT_EQ(GetMainApp().GetEngineFailedFile(), "");
 }
 } // namespace

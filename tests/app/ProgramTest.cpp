@@ -237,6 +237,36 @@ TEST_F(ProgramGl, ScriptedMouseMovesBeyondTheScreenAreClamped)
     EXPECT_EQ(seen, (std::vector<std::pair<float, float>>{{64.0f, 0.0f}, {0.0f, 20.5f}, {10.0f, 48.0f}}));
 }
 
+TEST_F(ProgramGl, AMissingOrDamagedRequiredFileIsNamedWithTheStepAndTheDataRoot)
+{
+    struct SCase
+    {
+        const char* what;
+        const char* contents; // null: the file is missing
+        const char* says;
+    };
+    const SCase cases[] = {
+        {"missing", nullptr, "which is missing"},
+        {"damaged", "not a font", "is it damaged?"},
+    };
+    const std::string font = folders.dataRoot + "/DataPC/Fonts/Arial16.fnt";
+    for (const SCase& c : cases)
+    {
+        std::filesystem::remove(font);
+        if (c.contents) WriteTestFile(font, c.contents);
+        SRun run = RunGame(options);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.report.exitReason, "error") << c.what;
+        EXPECT_EQ(run.report.failedStep, "start-up") << c.what;
+        EXPECT_EQ(run.report.frames, 0u) << c.what;
+        EXPECT_EQ(run.err.rfind("halcyra: start-up: cannot create the engine: its debug draw ", 0), 0u)
+            << run.err;
+        for (const std::string& part : {std::string("'Fonts/Arial16.fnt'"), folders.dataRoot,
+                                        std::string(c.says), std::string("--data")})
+            EXPECT_NE(run.err.find(part), std::string::npos) << c.what << ": " << part << "\n" << run.err;
+    }
+}
+
 TEST_F(ProgramGl, ScreenshotsAndRecordingOfAScriptedRun)
 {
     options.frames = 4;
