@@ -54,6 +54,8 @@ bool CMainApp::Init(const SSystemSettings& settings)
     m_settings = settings;
     m_ok = true;
     m_failedStep = "";
+    m_engineFailedStep.clear();
+    m_engineFailedFile.clear();
     auto step = [this](const char* name, bool result)
     {
         if (m_ok && !result)
@@ -73,7 +75,11 @@ bool CMainApp::Init(const SSystemSettings& settings)
         config.quality = settings.quality;
         config.compressLightmaps = settings.compressLightmaps;
         Engine::CEngine* engine = Engine::CreateEngine();
-        step("engine", engine && engine->Init(config));
+        if (!step("engine", engine && engine->Init(config)) && engine)
+        {
+            m_engineFailedStep = engine->GetInitFailure().step;
+            m_engineFailedFile = engine->GetInitFailure().file;
+        }
     }
     // A machine without a sound device still plays, silently: the manager
     // stays null and everything that makes sound checks for it.

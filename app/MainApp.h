@@ -49,6 +49,10 @@ class CMainApp : public IInputReceiver
     bool IsOk() const { return m_ok; }
     // The Init step that failed ("" when none did).
     const char* GetFailedStep() const { return m_failedStep; }
+    // When it was the engine: the engine's own step that failed and the file
+    // it could not load (each "" when the engine did not say).
+    const std::string& GetEngineFailedStep() const { return m_engineFailedStep; }
+    const std::string& GetEngineFailedFile() const { return m_engineFailedFile; }
     // START_LEVEL, for the main menu's level table.
     const std::string& GetStartLevel() const { return m_startLevel; }
     // The settings of this pass, with the obtained window size and the
@@ -60,6 +64,8 @@ class CMainApp : public IInputReceiver
 
     bool m_ok = false;
     const char* m_failedStep = "";
+    std::string m_engineFailedStep;
+    std::string m_engineFailedFile;
     std::string m_startLevel;
     SSystemSettings m_settings;
 };

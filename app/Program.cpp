@@ -9,6 +9,7 @@
 #include "app/platform/PngWriter.h"
 #include "app/platform/ScriptedInput.h"
 #include "app/platform/Steam.h"
+#include "app/platform/VideoMode.h"
 #include "app/platform/Window.h"
 #include "app/settings/SystemSettings.h"
 #include "core/filesystem/FileSystem.h"
@@ -30,6 +31,32 @@ void ReportFailure(SRunReport* report, const std::string& step, const std::strin
     report->exitReason = "error";
     report->failedStep = step;
     std::fprintf(stderr, "halcyra: %s: %s\n", step.c_str(), detail.c_str());
+}
+
+// What the engine said about its failed step. A required file it could not
+// load is the usual cause (incomplete data), so the file is named, with
+// whether it is missing or unreadable and where it was looked for.
+std::string DescribeEngineFailure(const std::string& step, const std::string& file)
+{
+    if (step.empty()) return "";
+    CFileSystem* fileSystem = CFileSystem::Get();
+    if (file.empty() || !fileSystem) return ": its " + step + " failed";
+    const std::string root = "the data root '" + fileSystem->GetDataRoot() + "'";
+    if (fileSystem->FileExists(file))
+        return ": its " + step + " cannot load '" + file + "' (found through " + root + "; is it damaged?)";
+    return ": its " + step + " needs '" + file +
+           "', which is missing (looked in DataPC/, content2/ and DataEXT/ of " + root +
+           ", the per-user folder and the packs)";
+}
+
+// The application step that failed; a missing or damaged file also gets the
+// missing-data message's advice on pointing the game at other data.
+void ReportStartupFailure(SRunReport* report, const CMainApp& app)
+{
+    ReportFailure(report, "start-up",
+                  std::string("cannot create the ") + app.GetFailedStep() +
+                      DescribeEngineFailure(app.GetEngineFailedStep(), app.GetEngineFailedFile()));
+    if (!app.GetEngineFailedFile().empty()) std::fputs(GetDataRootHint(), stderr);
 }
 
 bool StartCore(const SAppOptions& options, SRunReport* report)
@@ -71,11 +98,30 @@ void StopCore()
     ISteam::Destroy();
 }
 
+// The run's display options (--windowed, --size) over the stored settings.
+bool OverridesDisplay(const SAppOptions& options)
+{
+    return options.windowed || (options.width > 0 && options.height > 0);
+}
+
+void ApplyDisplayOptions(const SAppOptions& options, SSystemSettings& settings)
+{
+    if (options.windowed) settings.fullscreen = false;
+    if (options.width > 0 && options.height > 0)
+    {
+        settings.width = options.width;
+        settings.height = options.height;
+    }
+}
+
 // Opens the window the display settings describe and writes back what it
 // obtained: the size and fullscreen flag into the settings, the video mode and
-// display flags for the settings writer.
-bool OpenWindow(CWindow& window, SSystemSettings& settings, bool exactSize, const SWindowCallbacks& callbacks,
-                std::string* error)
+// display flags for the settings writer. The display options of a run change
+// its window only: the settings writer is given the video mode and fullscreen
+// flag the stored settings choose, as a run without the options would have
+// obtained, so that saving the player's changes does not store them.
+bool OpenWindow(CWindow& window, SSystemSettings& settings, const SSystemSettings& stored,
+                const SAppOptions& options, const SWindowCallbacks& callbacks, std::string* error)
 {
     SWindowRequest request;
     request.width = settings.width;
@@ -83,7 +129,7 @@ bool OpenWindow(CWindow& window, SSystemSettings& settings, bool exactSize, cons
     request.fsaa = settings.fsaa;
     request.fullscreen = settings.fullscreen;
     request.vsync = settings.vsync;
-    request.exactSize = exactSize;
+    request.exactSize = options.width > 0;
     SWindowResult result;
     if (!window.Open(request, callbacks, &result, error)) return false;
 
@@ -97,6 +143,16 @@ bool OpenWindow(CWindow& window, SSystemSettings& settings, bool exactSize, cons
     globals.fullscreen = result.fullscreen;
     globals.vsync = settings.vsync;
     globals.fsaa = settings.fsaa;
+    if (OverridesDisplay(options))
+    {
+        SVideoModeChoice choice =
+            ChooseVideoMode(window.GetVideoModes(), stored.width, stored.height, stored.fullscreen,
+                            result.desktopWidth, result.desktopHeight);
+        globals.modeIndex = choice.index;
+        globals.modeWidth = choice.width;
+        globals.modeHeight = choice.height;
+        globals.fullscreen = choice.fullscreen;
+    }
     return true;
 }
 
@@ -270,14 +326,10 @@ int CShellRun::RunFrames()
 
 int CShellRun::RunPass()
 {
-    SSystemSettings settings;
-    LoadSettings(settings);
-    if (m_options.windowed) settings.fullscreen = false;
-    if (m_options.width > 0 && m_options.height > 0)
-    {
-        settings.width = m_options.width;
-        settings.height = m_options.height;
-    }
+    SSystemSettings stored;
+    LoadSettings(stored);
+    SSystemSettings settings = stored;
+    ApplyDisplayOptions(m_options, settings);
 
     if (settings.language == kLanguageSystem)
         settings.language = ISteam::Get() ? ISteam::Get()->GetSystemLanguage() : 1;
@@ -290,7 +342,7 @@ int CShellRun::RunPass()
     int status = APP_QUIT;
     std::string error;
     CMainApp& app = GetMainApp();
-    if (!OpenWindow(m_window, settings, m_options.width > 0, m_input, &error))
+    if (!OpenWindow(m_window, settings, stored, m_options, m_input, &error))
     {
         ReportFailure(m_report, "window", error);
         m_failed = true;
@@ -300,7 +352,7 @@ int CShellRun::RunPass()
         ++m_report->passes;
         if (!app.Init(settings))
         {
-            ReportFailure(m_report, "start-up", std::string("cannot create the ") + app.GetFailedStep());
+            ReportStartupFailure(m_report, app);
             m_failed = true;
         }
         else

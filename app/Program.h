@@ -11,7 +11,9 @@
 // with status 1 and one message on stderr naming the step (for missing data:
 // where it looked and how to point the game elsewhere). Nothing else is
 // printed. Automation options (Options.h) add the frame limit, the fixed time
-// step, scripted and recorded input, screenshots and the report.
+// step, scripted and recorded input, screenshots and the report. The display
+// options (--windowed, --size) shape the run's window only: what the settings
+// writer stores is what the stored settings choose, plus the player's changes.
 
 #include "app/platform/Options.h"
 

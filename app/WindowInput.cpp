@@ -2,7 +2,10 @@
 
 #include "app/input/InputManager.h"
 #include "app/platform/ScriptedInput.h"
+#include "app/platform/SystemCursor.h"
 #include "engine/device/Engine.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -51,10 +54,14 @@ void HandleWindowMousePosition(double x, double y, bool focused)
 {
     CInputManager* input = CInputManager::Get();
     if (!input || !focused) return;
-    // ENGINE: once the engine exists, clamp x to [0, screen width] and y to
-    // [0, screen height], and in fullscreen move the system cursor to the
-    // clamped position (CWindow::SetCursorPosition).
+    // What the window reported is recorded: a replay goes through this clamp again.
     if (s_recorder) s_recorder->RecordMouseMove(x, y);
+    if (Engine::CEngine* engine = Engine::CEngine::Get())
+    {
+        x = std::clamp(x, 0.0, static_cast<double>(engine->GetScreenWidth()));
+        y = std::clamp(y, 0.0, static_cast<double>(engine->GetScreenHeight()));
+        MoveSystemCursorInFullscreen(x, y);
+    }
     input->OnMouseMove(static_cast<float>(x), static_cast<float>(y));
 }
 

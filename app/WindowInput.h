@@ -9,8 +9,10 @@
 //   are upper-cased; action 1 is a press, anything else a release.
 // - Mouse button: ignored without focus; buttons 0, 1, 2 (left, right, middle)
 //   are pressed with action 1 and released with action 0; others are ignored.
-// - Mouse position: ignored without an input manager or without focus; handed
-//   to the input manager.
+// - Mouse position: ignored without an input manager or without focus. Once
+//   the engine exists the point is clamped to [0, screen width] x [0, screen
+//   height] and, in fullscreen, the system cursor is moved onto it
+//   (SystemCursor.h); then it is handed to the input manager.
 // Everything that reaches the input manager is also given to the recorder,
 // when one is set.
 

@@ -64,42 +64,54 @@ bool CEngineManagers::CreateManagers(CEngine* engine, const SEngineConfig& confi
         Publish();
         return slot != nullptr;
     };
+    // A failing step names itself (unless something inside it already said
+    // more, such as the file it could not load).
+    auto fail = [engine](const char* step)
+    {
+        engine->ReportInitFailure(step);
+        return false;
+    };
     // Created in the order later managers rely on; the ones still to come
     // take their places in this sequence (particles after the material types,
     // post-processing last).
     if (!make(m_textureManager, new (std::nothrow) CTextureManager(engine)) || !m_textureManager->Init())
-        return false;
+        return fail("texture manager");
     engine->SetTextureBindings(m_textureManager.get());
     if (!make(m_vertexShaderManager, new (std::nothrow) CVertexShaderManager(engine)) ||
         !m_vertexShaderManager->Init())
-        return false;
+        return fail("vertex shader manager");
     if (!make(m_pixelShaderManager, new (std::nothrow) CPixelShaderManager(engine)) ||
         !m_pixelShaderManager->Init())
-        return false;
-    if (!make(m_fontManager, new (std::nothrow) CFontManager(engine)) || !m_fontManager->Init()) return false;
-    if (!make(m_2DRenderer, new (std::nothrow) C2DRenderer(engine)) || !m_2DRenderer->Init()) return false;
+        return fail("pixel shader manager");
+    if (!make(m_fontManager, new (std::nothrow) CFontManager(engine)) || !m_fontManager->Init())
+        return fail("font manager");
+    if (!make(m_2DRenderer, new (std::nothrow) C2DRenderer(engine)) || !m_2DRenderer->Init())
+        return fail("2D renderer");
     m_2DRenderer->SetFontManager(m_fontManager.get());
     if (!make(m_dbgLineRenderer, new (std::nothrow) CDbgLineRenderer(engine)) || !m_dbgLineRenderer->Init())
-        return false;
+        return fail("debug line renderer");
     if (!make(m_modelManager, new (std::nothrow) CModelManager(engine)) || !m_modelManager->Init())
-        return false;
-    if (!make(m_animManager, new (std::nothrow) CAnimManager(engine)) || !m_animManager->Init()) return false;
+        return fail("model manager");
+    if (!make(m_animManager, new (std::nothrow) CAnimManager(engine)) || !m_animManager->Init())
+        return fail("animation manager");
     if (!make(m_animGraphManager, new (std::nothrow) CAnimGraphManager(engine, m_animManager.get())) ||
         !m_animGraphManager->Init())
-        return false;
+        return fail("animation graph manager");
     if (!make(m_materialTypesManager, new (std::nothrow) CMaterialTypesManager(engine)) ||
         !m_materialTypesManager->Build())
-        return false;
-    if (!make(m_fxManager, new (std::nothrow) CFXManager(engine)) || !m_fxManager->Init()) return false;
+        return fail("material types");
+    if (!make(m_fxManager, new (std::nothrow) CFXManager(engine)) || !m_fxManager->Init())
+        return fail("effects manager");
     if (!make(m_lightManager, new (std::nothrow) CLightManager(engine)) ||
         !m_lightManager->Init(config.compressLightmaps))
-        return false;
-    if (!make(m_renderQueue, new (std::nothrow) CRenderQueue(engine)) || !m_renderQueue->Init()) return false;
+        return fail("light manager");
+    if (!make(m_renderQueue, new (std::nothrow) CRenderQueue(engine)) || !m_renderQueue->Init())
+        return fail("render queue");
     m_modelManager->SetRenderQueue(m_renderQueue.get());
     if (!make(m_dbgDraw, new (std::nothrow) CDbgDraw(engine, m_2DRenderer.get(), m_dbgLineRenderer.get(),
                                                      m_fontManager.get())) ||
         !m_dbgDraw->Init())
-        return false;
+        return fail("debug draw");
     m_lightManager->SetDebugDraw(m_dbgDraw.get());
     return true;
 }

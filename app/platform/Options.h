@@ -18,8 +18,8 @@ struct SAppOptions
     uint32_t screenshotEvery = 0; // --screenshot-every K DIR
     std::string screenshotDir;
     std::string reportPath; // --report FILE.json
-    bool windowed = false;  // --windowed
-    uint32_t width = 0;     // --size WxH
+    bool windowed = false;  // --windowed (this run only: never saved)
+    uint32_t width = 0;     // --size WxH (this run only: never saved)
     uint32_t height = 0;
     int64_t maxRestarts = -1; // --max-restarts N (-1: no limit)
 };

@@ -153,6 +153,8 @@ bool CWindow::Open(const SWindowRequest& request, const SWindowCallbacks& callba
     result->modeIndex = choice.index;
     result->modeWidth = choice.found ? choice.width : static_cast<uint32_t>(width);
     result->modeHeight = choice.found ? choice.height : static_cast<uint32_t>(height);
+    result->desktopWidth = desktopWidth;
+    result->desktopHeight = desktopHeight;
 
     glfwSetWindowTitle(m_window, "Halcyra");
     glfwSwapInterval(request.vsync ? 1 : 0);

@@ -44,6 +44,10 @@ struct SWindowResult
     int32_t modeIndex = 0;
     uint32_t modeWidth = 0;
     uint32_t modeHeight = 0;
+    // Of the primary monitor (0 x 0 when unknown): with the video modes, what
+    // another size choice needs.
+    uint32_t desktopWidth = 0;
+    uint32_t desktopHeight = 0;
 };
 
 class CWindow

@@ -82,9 +82,13 @@ std::string DescribeMissingDataRoot(const SDataRootSearch& search, const char* p
     text += "Looked in:\n";
     for (const std::string& folder : search.tried)
         text += "  " + folder + "\n";
-    text += "Point to the data with --data DIR or the HALCYRA_DATA_ROOT environment variable,\n"
-            "or run 'make data' to build the demo data into build/data.\n";
-    return text;
+    return text + GetDataRootHint();
+}
+
+const char* GetDataRootHint()
+{
+    return "Point to the data with --data DIR or the HALCYRA_DATA_ROOT environment variable,\n"
+           "or run 'make data' to build the demo data into build/data.\n";
 }
 
 std::string GetUserDirectory(const std::string& explicitDir)

@@ -22,6 +22,9 @@ SDataRootSearch FindDataRoot(const std::string& explicitRoot);
 // The message printed when no data root is found: every place looked at and
 // how to point the program elsewhere.
 std::string DescribeMissingDataRoot(const SDataRootSearch& search, const char* program);
+// How to point the program at other data (whole lines): the end of every
+// message about missing data.
+const char* GetDataRootHint();
 
 // The per-user folder with its trailing '/'. An explicit folder wins over the
 // environment. "" when no folder can be determined.

@@ -52,8 +52,14 @@ bool CEngine::Init(const SEngineConfig& config)
     Shutdown();
     m_anamorphic = config.anamorphic;
     m_2DValid = false;
-    bool ok = InitDevice(config.width, config.height, config.capabilityMask) &&
-              (!m_owner || m_owner->CreateManagers(this, config));
+    m_initFailure = SEngineInitFailure{};
+    m_initialising = true;
+    bool ok = InitDevice(config.width, config.height, config.capabilityMask);
+    if (!ok)
+        ReportInitFailure("render device");
+    else
+        ok = !m_owner || m_owner->CreateManagers(this, config);
+    m_initialising = false;
     if (!ok)
     {
         Shutdown();
@@ -63,6 +69,13 @@ bool CEngine::Init(const SEngineConfig& config)
     m_quality = kNoQuality;
     SetQuality(int(config.quality > 2 ? 2 : config.quality));
     return true;
+}
+
+void CEngine::ReportInitFailure(const char* step, const char* file)
+{
+    if (!m_initialising || !m_initFailure.step.empty()) return;
+    m_initFailure.step = step ? step : "";
+    m_initFailure.file = file ? file : "";
 }
 
 void CEngine::Shutdown()

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class IFile;
@@ -107,6 +108,15 @@ struct SEngineManagers
     CDbgDraw* dbgDraw = nullptr;
 };
 
+// Why the last Init failed: the first step that said so and, when that step
+// could not load a file it cannot start without, the file's data path ("" when
+// the failure was something else). Kept until the next Init.
+struct SEngineInitFailure
+{
+    std::string step;
+    std::string file;
+};
+
 // Where the quality level sends its four switches.
 struct SQualityRow
 {
@@ -142,6 +152,10 @@ class CEngine
     bool Init(const SEngineConfig& config);
     void Shutdown();
     bool IsInitialised() const { return m_initialised; }
+    const SEngineInitFailure& GetInitFailure() const { return m_initFailure; }
+    // For the steps of Init (the device and the managers): the first report
+    // is kept, later ones and reports outside Init are ignored.
+    void ReportInitFailure(const char* step, const char* file = "");
     void SetQuality(int level);
     int GetQuality() const { return m_quality; }
     bool IsQualitySupported(int level) const;
@@ -388,6 +402,8 @@ class CEngine
     void ResetDynamicBuffers();
 
     bool m_initialised = false;
+    bool m_initialising = false;
+    SEngineInitFailure m_initFailure;
     uint32_t m_screenWidth = 0, m_screenHeight = 0;
     bool m_anamorphic = false;
     SViewport m_viewport;

@@ -11,6 +11,7 @@ bool CDbgDraw::Init()
     Shutdown();
     m_font = m_fonts ? m_fonts->Acquire(kFontName) : -1;
     m_ok = m_font != -1;
+    if (!m_ok && m_engine) m_engine->ReportInitFailure("debug draw", kFontName);
     return m_ok;
 }
 

@@ -9,6 +9,9 @@ namespace Engine
 {
 namespace
 {
+// The one texture the material types cannot start without.
+constexpr const char* kGradientTexture = "Textures/FX/Gradient.tex";
+
 bool ReadsTexture(const STextureStageOp& op)
 {
     auto colorTexture = [](uint32_t input) { return input == CI_TEXTURE || input == CI_TEXTURE_ALPHA; };
@@ -225,8 +228,9 @@ bool CMaterialTypesManager::Build()
     if (m_ok)
     {
         CTextureManager* textures = m_engine->GetTextureManager();
-        m_gradientTexture = textures ? textures->Acquire("Textures/FX/Gradient.tex") : -1;
+        m_gradientTexture = textures ? textures->Acquire(kGradientTexture) : -1;
         m_ok = m_gradientTexture != -1;
+        if (!m_ok) m_engine->ReportInitFailure("material types", kGradientTexture);
     }
     return m_ok;
 }

@@ -3,11 +3,16 @@
 
 #include "app/MainApp.h"
 #include "app/GameModeSlot.h"
+#include "app/WindowInput.h"
+#include "app/platform/SystemCursor.h"
 #include "core/filesystem/FileSystem.h"
 #include "engine/device/OffscreenContext.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <utility>
 
 namespace
 {
@@ -153,5 +158,85 @@ TEST_F(MainAppGl, ShutdownDeletesTheModeButKeepsThePendingId)
     log.clear();
     EXPECT_EQ(GetMainApp().Tick(0.01f), APP_RUNNING);
     EXPECT_TRUE(log.empty());
+}
+// Stands in for the window's system cursor: fullscreen when told, and keeps
+// every point it was moved to.
+struct SFakeCursor
+{
+    bool fullscreen = true;
+    std::vector<std::pair<double, double>> moves;
+    SSystemCursor hooks{this, [](void* user) { return static_cast<SFakeCursor*>(user)->fullscreen; },
+                        [](void* user, double x, double y)
+                        { static_cast<SFakeCursor*>(user)->moves.emplace_back(x, y); }};
+
+    SFakeCursor() { SetSystemCursorOverride(&hooks); }
+    ~SFakeCursor() { SetSystemCursorOverride(nullptr); }
+};
+
+TEST_F(MainAppGl, MousePositionsAreClampedToTheScreenAndMoveTheCursorOnlyInFullscreen)
+{
+    ASSERT_TRUE(GetMainApp().Init(settings)); // a 320 x 240 screen
+    struct SCase
+    {
+        double x, y;
+        double clampedX, clampedY;
+    };
+    const SCase cases[] = {
+        {100.5, 60.25, 100.5, 60.25},
+        {5000.0, -30.0, 320.0, 0.0},
+        {-7.0, 241.0, 0.0, 240.0},
+        {320.0, 240.0, 320.0, 240.0}, // the far edges are still on the screen
+    };
+    CInputManager* input = CInputManager::Get();
+    for (bool fullscreen : {true, false})
+    {
+        SFakeCursor cursor;
+        cursor.fullscreen = fullscreen;
+        for (const SCase& c : cases)
+        {
+            HandleWindowMousePosition(c.x, c.y, true);
+            EXPECT_EQ(input->GetMouseX(), static_cast<float>(c.clampedX)) << c.x << ", " << c.y;
+            EXPECT_EQ(input->GetMouseY(), static_cast<float>(c.clampedY)) << c.x << ", " << c.y;
+            if (fullscreen)
+            {
+                ASSERT_FALSE(cursor.moves.empty());
+                EXPECT_EQ(cursor.moves.back(), std::make_pair(c.clampedX, c.clampedY)) << c.x << ", " << c.y;
+            }
+        }
+        EXPECT_EQ(cursor.moves.size(), fullscreen ? std::size(cases) : 0u);
+        // Without focus nothing moves, not even the cursor.
+        HandleWindowMousePosition(-50.0, -50.0, false);
+        EXPECT_EQ(cursor.moves.size(), fullscreen ? std::size(cases) : 0u);
+    }
+}
+
+TEST_F(MainAppGl, AnEngineThatCannotStartSaysWhichStepAndWhichFile)
+{
+    struct SCase
+    {
+        const char* file;
+        const char* step;
+    };
+    const SCase cases[] = {
+        {"Fonts/Arial16.fnt", "debug draw"},
+        {"Textures/FX/Gradient.tex", "material types"},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string path = folders.dataRoot + "/DataPC/" + c.file;
+        const std::string bytes = ReadTestFile(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        std::filesystem::remove(path);
+        EXPECT_FALSE(GetMainApp().Init(settings)) << c.file;
+        EXPECT_STREQ(GetMainApp().GetFailedStep(), "engine");
+        EXPECT_EQ(GetMainApp().GetEngineFailedStep(), c.step);
+        EXPECT_EQ(GetMainApp().GetEngineFailedFile(), c.file);
+        GetMainApp().Shutdown();
+        WriteTestFile(path, bytes);
+    }
+    // A start that works leaves nothing of the last failure behind.
+    ASSERT_TRUE(GetMainApp().Init(settings));
+    EXPECT_EQ(GetMainApp().GetEngineFailedStep(), "");
+    EXPECT_EQ(GetMainApp().GetEngineFailedFile(), "");
 }
 } // namespace

@@ -5,11 +5,14 @@
 #include "app/GameModeSlot.h"
 #include "app/MainApp.h"
 #include "app/settings/KeyBindings.h"
+#include "engine/device/Engine.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -158,8 +161,110 @@ TEST_F(ProgramGl, RestartReadsTheSettingsAgainAndReturnsToTheMenu)
     EXPECT_NE(std::find(log.begin(), firstMenu, "delete 1"), firstMenu)
         << "the first pass was torn down first";
     EXPECT_EQ(jumpCodes, (std::vector<uint32_t>{87, 32}));
-    EXPECT_NE(ReadTestFile(folders.userDir + "/System.cfg").find("*WIDTH 64\n*HEIGHT 48\n*FULLSCREEN 0\n"),
-              std::string::npos);
+    const std::string saved = ReadTestFile(folders.userDir + "/System.cfg");
+    EXPECT_NE(saved.find("*JUMP 32\n*JUMP_INPUT 1\n"), std::string::npos) << saved;
+}
+
+TEST_F(ProgramGl, DisplayOptionsOfARunAreNotSavedButThePlayersChangesAre)
+{
+    options.width = 640;
+    options.height = 480;
+    options.frames = 5;
+    struct SCase
+    {
+        const char* stored; // System.cfg before the run
+        const char* fullscreenLine;
+        const char* vsyncLine;
+    };
+    const SCase cases[] = {
+        {nullptr, "*FULLSCREEN 1\n", "*VSYNC 1\n"},
+        {"*WIDTH 800\n*HEIGHT 600\n*FULLSCREEN 0\n*VSYNC 0\n", "*FULLSCREEN 0\n", "*VSYNC 0\n"},
+    };
+    for (const SCase& c : cases)
+    {
+        const std::string systemCfg = folders.userDir + "/System.cfg";
+        std::filesystem::remove(systemCfg);
+        if (c.stored) WriteTestFile(systemCfg, c.stored);
+        ModeLog log;
+        uint32_t screenWidth = 0;
+        InstallLoggingFactory(&log, nullptr,
+                              [&screenWidth](CLoggingMode& mode)
+                              {
+                                  mode.onUpdate = [&screenWidth](CLoggingMode& m)
+                                  {
+                                      if (m.updates != 2) return;
+                                      screenWidth = Engine::CEngine::Get()->GetScreenWidth();
+                                      // What the controls screen does when the player rebinds.
+                                      SetBinding(ACTION_USE2, 81, BINDING_KEY);
+                                      SaveSettings();
+                                      m.quit = true;
+                                  };
+                              });
+        SRun run = RunGame(options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(screenWidth, 640u) << "the run itself uses the options";
+        const std::string saved = ReadTestFile(systemCfg);
+        EXPECT_EQ(saved.find("*WIDTH 640\n"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("*HEIGHT 480\n"), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.fullscreenLine), std::string::npos) << saved;
+        EXPECT_NE(saved.find(c.vsyncLine), std::string::npos) << saved;
+        EXPECT_NE(saved.find("*USE2 81\n*USE2_INPUT 1\n"), std::string::npos) << saved;
+        ResetBindings();
+    }
+}
+
+TEST_F(ProgramGl, ScriptedMouseMovesBeyondTheScreenAreClamped)
+{
+    options.frames = 5;
+    options.inputPath = folders.temp / "script.txt";
+    WriteTestFile(options.inputPath, "1 mouse-move 5000 -30\n2 mouse-move -7 20.5\n3 mouse-move 10 49\n");
+    ModeLog log;
+    std::vector<std::pair<float, float>> seen;
+    InstallLoggingFactory(&log, nullptr,
+                          [&seen](CLoggingMode& mode)
+                          {
+                              mode.onUpdate = [&seen](CLoggingMode& m)
+                              {
+                                  // Scripted input arrives at the start of its frame, before the tick.
+                                  CInputManager* input = CInputManager::Get();
+                                  if (m.updates >= 2 && m.updates <= 4)
+                                      seen.emplace_back(input->GetMouseX(), input->GetMouseY());
+                              };
+                          });
+    SRun run = RunGame(options);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The screen is 64 x 48.
+    EXPECT_EQ(seen, (std::vector<std::pair<float, float>>{{64.0f, 0.0f}, {0.0f, 20.5f}, {10.0f, 48.0f}}));
+}
+
+TEST_F(ProgramGl, AMissingOrDamagedRequiredFileIsNamedWithTheStepAndTheDataRoot)
+{
+    struct SCase
+    {
+        const char* what;
+        const char* contents; // null: the file is missing
+        const char* says;
+    };
+    const SCase cases[] = {
+        {"missing", nullptr, "which is missing"},
+        {"damaged", "not a font", "is it damaged?"},
+    };
+    const std::string font = folders.dataRoot + "/DataPC/Fonts/Arial16.fnt";
+    for (const SCase& c : cases)
+    {
+        std::filesystem::remove(font);
+        if (c.contents) WriteTestFile(font, c.contents);
+        SRun run = RunGame(options);
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.report.exitReason, "error") << c.what;
+        EXPECT_EQ(run.report.failedStep, "start-up") << c.what;
+        EXPECT_EQ(run.report.frames, 0u) << c.what;
+        EXPECT_EQ(run.err.rfind("halcyra: start-up: cannot create the engine: its debug draw ", 0), 0u)
+            << run.err;
+        for (const std::string& part : {std::string("'Fonts/Arial16.fnt'"), folders.dataRoot,
+                                        std::string(c.says), std::string("--data")})
+            EXPECT_NE(run.err.find(part), std::string::npos) << c.what << ": " << part << "\n" << run.err;
+    }
 }
 
 TEST_F(ProgramGl, ScreenshotsAndRecordingOfAScriptedRun)
