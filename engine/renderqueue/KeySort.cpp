@@ -10,21 +10,21 @@ void SortByKey(std::vector<SSortItem>& items, std::vector<SSortItem>& scratch)
 {
     const size_t count = items.size();
     if (count < 2) return;
-    constexpr uint32_t kDigits = 8;
-    std::array<std::array<uint32_t, 256>, kDigits> histograms{};
+    // The bytes in which some key differs from the first: only those order
+    // anything.
+    const uint64_t firstKey = items[0].key;
+    uint64_t differing = 0;
     for (const SSortItem& item : items)
-        for (uint32_t d = 0; d < kDigits; ++d)
-            ++histograms[d][(item.key >> (8 * d)) & 0xFF];
+        differing |= item.key ^ firstKey;
     scratch.resize(count);
     SSortItem* from = items.data();
     SSortItem* to = scratch.data();
-    const uint64_t firstKey = items[0].key;
-    for (uint32_t d = 0; d < kDigits; ++d)
+    for (uint32_t shift = 0; shift < 64; shift += 8)
     {
-        const uint32_t shift = 8 * d;
-        std::array<uint32_t, 256>& histogram = histograms[d];
-        // One bucket holds everything: this byte orders nothing.
-        if (histogram[(firstKey >> shift) & 0xFF] == count) continue;
+        if (((differing >> shift) & 0xFF) == 0) continue;
+        std::array<uint32_t, 256> histogram{};
+        for (size_t i = 0; i < count; ++i)
+            ++histogram[(from[i].key >> shift) & 0xFF];
         uint32_t offset = 0;
         for (uint32_t& bucket : histogram)
         {

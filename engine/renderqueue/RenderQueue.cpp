@@ -99,6 +99,7 @@ void CRenderQueue::Shutdown()
     for (SLayer& layer : m_layers)
     {
         layer.elements.shrink_to_fit();
+        layer.spare = {};
         layer.groups.shrink_to_fit();
     }
     m_shadowCasters.shrink_to_fit();
@@ -366,31 +367,16 @@ void CRenderQueue::SortLayer(SLayer& layer, bool byState)
 
 void CRenderQueue::Permute(SLayer& layer)
 {
-    // The elements are big: move each into its place once. Element i takes
-    // the one at m_order[i]: follow each cycle of the permutation with one
-    // temporary, marking placed slots as fixed points.
+    // The elements are big: move each once, into the spare list in sorted
+    // order, and swap the lists (both keep their memory for the next frame).
     std::vector<SRenderElem>& elements = layer.elements;
-    const uint32_t count = uint32_t(elements.size());
-    for (uint32_t i = 0; i < count; ++i)
-        m_order[i] = m_items[i].position;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        if (m_order[i] == i) continue;
-        SRenderElem held = std::move(elements[i]);
-        uint32_t j = i;
-        for (;;)
-        {
-            const uint32_t from = m_order[j];
-            m_order[j] = j;
-            if (from == i)
-            {
-                elements[j] = std::move(held);
-                break;
-            }
-            elements[j] = std::move(elements[from]);
-            j = from;
-        }
-    }
+    std::vector<SRenderElem>& sorted = layer.spare;
+    sorted.clear();
+    sorted.reserve(elements.capacity());
+    for (const SSortItem& item : m_items)
+        sorted.push_back(std::move(elements[item.position]));
+    elements.clear();
+    elements.swap(sorted);
 }
 
 void CRenderQueue::BuildGroups(SLayer& layer, bool byState)

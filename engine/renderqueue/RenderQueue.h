@@ -120,6 +120,8 @@ class CRenderQueue : public IEngineManaged
     {
         std::vector<SRenderElem> elements;
         std::vector<SRenderElemGroup> groups;
+        std::vector<SRenderElem> spare; // the sorted copy is built here
+
     };
 
     static bool IsStateSorted(uint32_t layer) { return layer == 0 || layer == 2; }
