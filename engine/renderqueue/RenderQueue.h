@@ -16,6 +16,9 @@
 // - Elements hold references on their renderables and lights until Reset;
 //   the lists keep their memory from frame to frame.
 // - An element whose depth is not a number sorts as the nearest one.
+// - Both orders are total, so the result is the same whatever the sort:
+//   layers are sorted by compact keys (a state's rank among the frame's
+//   distinct states; draw order and depth) with ties already in place.
 // Main thread only.
 
 #include "core/math/Vector.h"
