@@ -99,12 +99,17 @@ void CRenderQueue::Shutdown()
     for (SLayer& layer : m_layers)
     {
         layer.elements.shrink_to_fit();
+        layer.spare = {};
         layer.groups.shrink_to_fit();
     }
     m_shadowCasters.shrink_to_fit();
     m_order = {};
-    m_keys = {};
-    m_stateKeys = {};
+    m_items = {};
+    m_itemScratch = {};
+    m_stateFirst = {};
+    m_stateSlots = {};
+    m_stateRank = {};
+    m_stateIds = {};
     m_initialised = false;
 }
 
@@ -152,38 +157,70 @@ void CRenderQueue::AddElement(uint32_t layer, const SRenderElem& element)
     std::vector<SRenderElem>& elements = m_layers[layer].elements;
     const uint32_t sequence = uint32_t(elements.size());
     // Read everything first: the element may live in this very list.
-    SRenderElem stored(renderable, element.mesh, element.part, element.drawOrder, element.depth);
-    SRenderElemProperties& properties = stored.properties;
-    properties.materialType = element.properties.materialType;
-    properties.materialFlags = element.properties.materialFlags;
-    properties.renderFlags = element.properties.renderFlags;
-    properties.blendSource = element.properties.blendSource;
-    properties.blendDestination = element.properties.blendDestination;
+    const uint32_t mesh = element.mesh, part = element.part, drawOrder = element.drawOrder;
+    const SRenderElemProperties& source = element.properties;
+    const uint32_t materialType = source.materialType, renderFlags = source.renderFlags;
+    const int32_t materialFlags = source.materialFlags, blendSource = source.blendSource;
+    const uint32_t blendDestination = source.blendDestination;
     // A depth that is not a number would break the back-to-front order.
-    if (std::isnan(stored.depth)) stored.depth = -std::numeric_limits<float>::infinity();
-    stored.m_sequence = sequence;
-    stored.m_meshSequence = sequence;
+    const float depth = std::isnan(element.depth) ? -std::numeric_limits<float>::infinity() : element.depth;
+    uint32_t meshSequence = sequence;
     if (sequence > 0)
     {
         const SRenderElem& previous = elements[sequence - 1];
-        if (previous.GetRenderable() == renderable && previous.mesh == stored.mesh)
-            stored.m_meshSequence = previous.m_meshSequence;
+        if (previous.GetRenderable() == renderable && previous.mesh == mesh)
+            meshSequence = previous.m_meshSequence;
     }
 
-    if (CLightManager* lights = GetLightManager())
+    SRenderElem& stored = elements.emplace_back(renderable, mesh, part, drawOrder, depth);
+    SRenderElemProperties& properties = stored.properties;
+    properties.materialType = materialType;
+    properties.materialFlags = materialFlags;
+    properties.renderFlags = renderFlags;
+    properties.blendSource = blendSource;
+    properties.blendDestination = blendDestination;
+    stored.m_sequence = sequence;
+    stored.m_meshSequence = meshSequence;
+    ChooseLights(properties, renderable, mesh, part);
+}
+
+void CRenderQueue::ChooseLights(SRenderElemProperties& properties, IRenderable* renderable, uint32_t mesh,
+                                uint32_t part)
+{
+    CLightManager* lights = GetLightManager();
+    if (!lights) return;
+    SLightChoice& choice = m_lightChoice;
+    const bool known = choice.renderable == renderable && choice.mesh == mesh && choice.manager == lights &&
+                       choice.revision == lights->GetRevision();
+    if (!known)
     {
-        SLightRequest request;
-        request.unlit = !renderable->IsMeshLit(stored.mesh);
-        if (!request.unlit)
-        {
-            request.hasSpecular = renderable->HasSpecular(stored.mesh, stored.part);
-            request.sphere = renderable->GetMeshWorldSphere(stored.mesh);
-            ILight* chosen[kMaxElementLights] = {};
-            uint32_t count = lights->SelectLights(request, chosen);
-            properties.AdoptLights(chosen, count);
-        }
+        choice.renderable = renderable;
+        choice.mesh = mesh;
+        choice.manager = lights;
+        choice.revision = lights->GetRevision();
+        choice.count = 0;
+        choice.lit = renderable->IsMeshLit(mesh);
+        if (!choice.lit) return;
+        choice.sphere = renderable->GetMeshWorldSphere(mesh);
     }
-    elements.push_back(std::move(stored));
+    else if (!choice.lit)
+        return;
+    // Only a specular light makes the part's own switch matter.
+    const bool specular = lights->HasSpecularLights() && renderable->HasSpecular(mesh, part);
+    if (known && specular == choice.specular)
+    {
+        properties.SetLights(choice.lights, choice.count);
+        return;
+    }
+    SLightRequest request;
+    request.hasSpecular = specular;
+    request.sphere = choice.sphere;
+    ILight* chosen[kMaxElementLights] = {};
+    const uint32_t count = lights->SelectLights(request, chosen);
+    properties.AdoptLights(chosen, count);
+    choice.specular = specular;
+    choice.count = properties.GetLightCount();
+    std::copy(properties.GetLights(), properties.GetLights() + choice.count, choice.lights);
 }
 
 void CRenderQueue::AddShadowCaster(IRenderable* caster)
@@ -192,109 +229,167 @@ void CRenderQueue::AddShadowCaster(IRenderable* caster)
     m_shadowCasters.push_back(TRefPtr<IRenderable>::Acquire(caster));
 }
 
-void CRenderQueue::SortLayer(SLayer& layer, bool byState)
+namespace
 {
-    // The elements are big: sort small keys or positions, then move every
-    // element into its place once.
-    std::vector<SRenderElem>& elements = layer.elements;
+uint64_t Mix(uint64_t hash, uint64_t value)
+{
+    return (hash ^ value) * 0x100000001B3ull;
+}
+
+uint64_t HashState(const SRenderElemProperties& p)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    hash = Mix(hash, p.materialType);
+    hash = Mix(hash, uint32_t(p.materialFlags));
+    hash = Mix(hash, p.renderFlags);
+    hash = Mix(hash, uint32_t(p.blendSource));
+    hash = Mix(hash, p.blendDestination);
+    for (uint32_t i = 0; i < p.GetLightCount(); ++i)
+        hash = Mix(hash, reinterpret_cast<uintptr_t>(p.GetLight(i)));
+    return hash ^ (hash >> 29);
+}
+} // namespace
+
+void CRenderQueue::SubmissionOrder(const SLayer& layer)
+{
+    const std::vector<SRenderElem>& elements = layer.elements;
     const uint32_t count = uint32_t(elements.size());
-    if (count < 2) return;
-    m_order.clear();
-    if (byState)
-    {
-        // The state order of SRenderElemProperties::StateCompare, with the
-        // fields copied next to each other; only lists of more than two
-        // lights are read from the elements.
-        m_stateKeys.clear();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const SRenderElem& e = elements[i];
-            const SRenderElemProperties& p = e.properties;
-            m_stateKeys.push_back({p.GetLights(),
-                                   {p.GetLight(0), p.GetLight(1)},
-                                   p.GetLightCount(),
-                                   p.materialType,
-                                   p.renderFlags,
-                                   p.blendSource,
-                                   p.blendDestination,
-                                   p.materialFlags,
-                                   e.m_sequence,
-                                   i});
-        }
-        std::sort(m_stateKeys.begin(), m_stateKeys.end(),
-                  [](const SStateKey& a, const SStateKey& b)
-                  {
-                      if (a.lightCount != b.lightCount) return a.lightCount < b.lightCount;
-                      std::less<const ILight*> lightLess;
-                      const uint32_t inKey = std::min(a.lightCount, 2u);
-                      for (uint32_t i = 0; i < inKey; ++i)
-                          if (a.firstLights[i] != b.firstLights[i])
-                              return lightLess(a.firstLights[i], b.firstLights[i]);
-                      for (uint32_t i = 2; i < a.lightCount; ++i)
-                          if (a.lights[i] != b.lights[i]) return lightLess(a.lights[i], b.lights[i]);
-                      if (a.materialType != b.materialType) return a.materialType < b.materialType;
-                      if (a.renderFlags != b.renderFlags) return a.renderFlags < b.renderFlags;
-                      if (a.blendSource != b.blendSource) return a.blendSource < b.blendSource;
-                      if (a.blendDestination != b.blendDestination)
-                          return a.blendDestination < b.blendDestination;
-                      if (a.materialFlags != b.materialFlags) return a.materialFlags < b.materialFlags;
-                      return a.sequence < b.sequence;
-                  });
-        for (const SStateKey& key : m_stateKeys)
-            m_order.push_back(key.position);
-    }
-    else
-    {
-        // Back to front. Ties go to submission order, with the parts of one
-        // renderable's mesh kept together and in part order, so that the
-        // order is total (the sort needs that) and the same every run.
-        m_keys.clear();
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const SRenderElem& e = elements[i];
-            m_keys.push_back({e.drawOrder, e.depth, e.m_meshSequence, e.part, e.m_sequence, i});
-        }
-        std::sort(m_keys.begin(), m_keys.end(),
-                  [](const SBackToFrontKey& a, const SBackToFrontKey& b)
-                  {
-                      if (a.drawOrder != b.drawOrder) return a.drawOrder > b.drawOrder;
-                      if (a.depth != b.depth) return a.depth > b.depth;
-                      if (a.meshSequence != b.meshSequence) return a.meshSequence < b.meshSequence;
-                      if (a.part != b.part) return a.part < b.part;
-                      return a.sequence < b.sequence;
-                  });
-        for (const SBackToFrontKey& key : m_keys)
-            m_order.push_back(key.position);
-    }
-    // Element i takes the one at m_order[i]: follow each cycle of the
-    // permutation with one temporary, marking placed slots as fixed points.
+    m_order.resize(count);
+    bool inOrder = true;
     for (uint32_t i = 0; i < count; ++i)
     {
-        if (m_order[i] == i) continue;
-        SRenderElem held = std::move(elements[i]);
-        uint32_t j = i;
-        for (;;)
+        m_order[i] = i;
+        inOrder = inOrder && elements[i].m_sequence == i;
+    }
+    // Only a second Prepare in one frame finds the list shuffled.
+    if (!inOrder)
+        std::sort(m_order.begin(), m_order.end(),
+                  [&](uint32_t a, uint32_t b) { return elements[a].m_sequence < elements[b].m_sequence; });
+}
+
+void CRenderQueue::StateKeys(const SLayer& layer)
+{
+    // Every distinct state gets an id (found through a hash table, or from
+    // the previous element, which often shares it), the ids are ranked in
+    // the state order, and the rank is the key: ties keep submission order.
+    const std::vector<SRenderElem>& elements = layer.elements;
+    const uint32_t count = uint32_t(elements.size());
+    uint32_t tableSize = 16;
+    while (tableSize < 2 * count)
+        tableSize *= 2;
+    m_stateSlots.assign(tableSize, UINT32_MAX);
+    m_stateFirst.clear();
+    m_stateIds.resize(count);
+    const SRenderElemProperties* previous = nullptr;
+    uint32_t previousId = 0;
+    for (uint32_t position : m_order)
+    {
+        const SRenderElemProperties& p = elements[position].properties;
+        if (!previous || p != *previous)
         {
-            const uint32_t from = m_order[j];
-            m_order[j] = j;
-            if (from == i)
+            uint32_t slot = uint32_t(HashState(p)) & (tableSize - 1);
+            for (;; slot = (slot + 1) & (tableSize - 1))
             {
-                elements[j] = std::move(held);
-                break;
+                const uint32_t id = m_stateSlots[slot];
+                if (id == UINT32_MAX)
+                {
+                    previousId = m_stateSlots[slot] = uint32_t(m_stateFirst.size());
+                    m_stateFirst.push_back(position);
+                    break;
+                }
+                if (elements[m_stateFirst[id]].properties == p)
+                {
+                    previousId = id;
+                    break;
+                }
             }
-            elements[j] = std::move(elements[from]);
-            j = from;
+            previous = &p;
         }
+        m_stateIds[position] = previousId;
+    }
+    const uint32_t states = uint32_t(m_stateFirst.size());
+    m_stateRank.resize(states);
+    for (uint32_t i = 0; i < states; ++i)
+        m_stateRank[i] = i;
+    std::sort(m_stateRank.begin(), m_stateRank.end(),
+              [&](uint32_t a, uint32_t b)
+              {
+                  return elements[m_stateFirst[a]].properties.StateLess(elements[m_stateFirst[b]].properties);
+              });
+    // m_stateRank holds ids by rank; turn it into ranks by id (the
+    // representatives are not needed any more).
+    for (uint32_t rank = 0; rank < states; ++rank)
+        m_stateFirst[m_stateRank[rank]] = rank;
+    m_items.clear();
+    for (uint32_t position : m_order)
+        m_items.push_back({m_stateFirst[m_stateIds[position]], position});
+}
+
+void CRenderQueue::BackToFrontKeys(const SLayer& layer)
+{
+    // Ties of draw order and depth go to the mesh's first submission, then
+    // part, then submission: put the positions in that order first, and the
+    // stable key sort keeps it among equal keys. Parts usually arrive in
+    // order, so that is mostly a check.
+    const std::vector<SRenderElem>& elements = layer.elements;
+    auto tieLess = [&](uint32_t a, uint32_t b)
+    {
+        const SRenderElem& x = elements[a];
+        const SRenderElem& y = elements[b];
+        if (x.m_meshSequence != y.m_meshSequence) return x.m_meshSequence < y.m_meshSequence;
+        if (x.part != y.part) return x.part < y.part;
+        return x.m_sequence < y.m_sequence;
+    };
+    if (!std::is_sorted(m_order.begin(), m_order.end(), tieLess))
+        std::sort(m_order.begin(), m_order.end(), tieLess);
+    // Higher draw order first, then the farther element.
+    m_items.clear();
+    for (uint32_t position : m_order)
+    {
+        const SRenderElem& e = elements[position];
+        const uint64_t key = (uint64_t(~e.drawOrder) << 32) | uint64_t(~FloatOrderKey(e.depth));
+        m_items.push_back({key, position});
     }
 }
 
-void CRenderQueue::BuildGroups(SLayer& layer)
+void CRenderQueue::SortLayer(SLayer& layer, bool byState)
 {
+    m_items.clear();
+    if (layer.elements.empty()) return;
+    SubmissionOrder(layer);
+    if (byState)
+        StateKeys(layer);
+    else
+        BackToFrontKeys(layer);
+    SortByKey(m_items, m_itemScratch);
+    Permute(layer);
+}
+
+void CRenderQueue::Permute(SLayer& layer)
+{
+    // The elements are big: move each once, into the spare list in sorted
+    // order, and swap the lists (both keep their memory for the next frame).
+    std::vector<SRenderElem>& elements = layer.elements;
+    std::vector<SRenderElem>& sorted = layer.spare;
+    sorted.clear();
+    sorted.reserve(elements.capacity());
+    for (const SSortItem& item : m_items)
+        sorted.push_back(std::move(elements[item.position]));
+    elements.clear();
+    elements.swap(sorted);
+}
+
+void CRenderQueue::BuildGroups(SLayer& layer, bool byState)
+{
+    // In the state-sorted layers the sort keys are the states' ranks: a new
+    // rank is a new state.
     layer.groups.clear();
     const std::vector<SRenderElem>& elements = layer.elements;
     for (uint32_t i = 0; i < elements.size(); ++i)
     {
-        if (layer.groups.empty() || elements[i].properties != layer.groups.back().properties)
+        const bool same = i > 0 && (byState ? m_items[i].key == m_items[i - 1].key
+                                            : elements[i].properties == elements[i - 1].properties);
+        if (!same)
         {
             SRenderElemGroup& group = layer.groups.emplace_back();
             group.first = i;
@@ -310,7 +405,7 @@ void CRenderQueue::Prepare()
     {
         SLayer& layer = m_layers[index];
         SortLayer(layer, IsStateSorted(index));
-        BuildGroups(layer);
+        BuildGroups(layer, IsStateSorted(index));
         // Skinning and the like, once per run of one mesh (the renderable
         // itself makes sure it happens once per frame).
         IRenderable* previous = nullptr;
@@ -488,6 +583,7 @@ void CRenderQueue::DrawShadowPass(const SLayer& layer)
 
 void CRenderQueue::Reset()
 {
+    m_lightChoice = SLightChoice();
     for (SLayer& layer : m_layers)
     {
         layer.groups.clear();

@@ -16,10 +16,14 @@
 // - Elements hold references on their renderables and lights until Reset;
 //   the lists keep their memory from frame to frame.
 // - An element whose depth is not a number sorts as the nearest one.
+// - Both orders are total, so the result is the same whatever the sort:
+//   layers are sorted by compact keys (a state's rank among the frame's
+//   distinct states; draw order and depth) with ties already in place.
 // Main thread only.
 
 #include "core/math/Vector.h"
 #include "engine/device/EngineManaged.h"
+#include "engine/renderqueue/KeySort.h"
 #include "engine/renderqueue/RenderElem.h"
 #include "engine/renderqueue/ShadowProjectorSource.h"
 
@@ -119,39 +123,49 @@ class CRenderQueue : public IEngineManaged
     {
         std::vector<SRenderElem> elements;
         std::vector<SRenderElemGroup> groups;
+        std::vector<SRenderElem> spare; // the sorted copy is built here
+
     };
 
     static bool IsStateSorted(uint32_t layer) { return layer == 0 || layer == 2; }
+    void ChooseLights(SRenderElemProperties& properties, IRenderable* renderable, uint32_t mesh,
+                      uint32_t part);
     void SortLayer(SLayer& layer, bool byState);
-    void BuildGroups(SLayer& layer);
+    void SubmissionOrder(const SLayer& layer);
+    void StateKeys(const SLayer& layer);
+    void BackToFrontKeys(const SLayer& layer);
+    void Permute(SLayer& layer);
+    void BuildGroups(SLayer& layer, bool byState);
     void DrawGroups(const SLayer& layer);
     void DrawRimPass(const SLayer& layer);
     void DrawShadowPass(const SLayer& layer);
 
-    struct SBackToFrontKey
+    // The lights chosen for the last (renderable, mesh) submitted: its
+    // other parts reuse them (a mesh's sphere does not move while its parts
+    // are submitted). The pointers hold no references of their own; the
+    // elements that got them do, until Reset, which forgets the choice.
+    struct SLightChoice
     {
-        uint32_t drawOrder;
-        float depth;
-        uint32_t meshSequence, part, sequence, position;
-    };
-
-    struct SStateKey
-    {
-        ILight* const* lights;
-        ILight* firstLights[2];
-        uint32_t lightCount, materialType, renderFlags;
-        int32_t blendSource;
-        uint32_t blendDestination;
-        int32_t materialFlags;
-        uint32_t sequence, position;
+        IRenderable* renderable = nullptr;
+        uint32_t mesh = 0;
+        const CLightManager* manager = nullptr;
+        uint32_t revision = 0;
+        bool lit = false, specular = false;
+        SSphere sphere;
+        ILight* lights[kMaxElementLights] = {};
+        uint32_t count = 0;
     };
 
     bool m_initialised = false;
     SLayer m_layers[LAYER_COUNT];
-    // Sorting scratch, kept from frame to frame.
+    SLightChoice m_lightChoice;
+    // Sorting scratch, kept from frame to frame: the elements' positions in
+    // submission order, their sort keys, one representative position per
+    // distinct state and an open-addressing table to find them, the states'
+    // ranks in the state order.
     std::vector<uint32_t> m_order;
-    std::vector<SBackToFrontKey> m_keys;
-    std::vector<SStateKey> m_stateKeys;
+    std::vector<SSortItem> m_items, m_itemScratch;
+    std::vector<uint32_t> m_stateFirst, m_stateSlots, m_stateRank, m_stateIds;
     std::vector<TRefPtr<IRenderable>> m_shadowCasters;
     bool m_printStats = false;
     CLightManager* m_lightManager = nullptr;

@@ -52,8 +52,11 @@
 // What the queue calls, and when
 // ------------------------------
 // During the game and GUI update (CRenderQueue::AddElement):
-//   IsMeshLit (mesh), HasSpecular (mesh, part), GetMeshWorldSphere (mesh) to
-//   choose the element's lights; AddRef once per element kept.
+//   IsMeshLit (mesh) and GetMeshWorldSphere (mesh) to choose the element's
+//   lights, once for consecutive elements of one (renderable, mesh) (their
+//   sphere is taken not to move in between); HasSpecular (mesh, part) per
+//   element of a lit mesh when the scene has specular lights; AddRef once
+//   per element kept.
 // CRenderQueue::AddShadowCaster: AddRef.
 // CRenderQueue::Prepare: PrepareMesh (mesh) for the elements in sorted order;
 //   GetWorldSphere / DrawAllGeometry of shadow casters through the shadow

@@ -33,7 +33,8 @@ void CLightManager::Shutdown()
     for (ILight* light : m_lights)
         light->DetachFromManager();
     m_lights.clear();
-    m_directionalValid = false;
+    m_specularCount = 0;
+    InvalidateDirectionalColor();
 }
 
 void CLightManager::Update(float dt)
@@ -46,7 +47,8 @@ template <class T> T* CLightManager::Add(T* light)
 {
     if (!light) return nullptr;
     m_lights.push_back(light);
-    m_directionalValid = false;
+    if (light->GetKind() == ILight::SPECULAR) ++m_specularCount;
+    InvalidateDirectionalColor();
     return light;
 }
 
@@ -70,7 +72,8 @@ void CLightManager::RemoveLight(ILight* light)
     auto it = std::find(m_lights.begin(), m_lights.end(), light);
     if (it == m_lights.end()) return;
     m_lights.erase(it);
-    m_directionalValid = false;
+    if (light->GetKind() == ILight::SPECULAR) --m_specularCount;
+    InvalidateDirectionalColor();
 }
 
 uint32_t CLightManager::SelectLights(const SLightRequest& request, ILight* (&lights)[kMaxElementLights])

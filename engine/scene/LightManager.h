@@ -62,7 +62,17 @@ class CLightManager : public IEngineManaged
     const std::vector<ILight*>& GetLights() const { return m_lights; }
     // Called by lights.
     void RemoveLight(ILight* light);
-    void InvalidateDirectionalColor() { m_directionalValid = false; }
+    void InvalidateDirectionalColor()
+    {
+        m_directionalValid = false;
+        ++m_revision;
+    }
+    // Changes whenever a light is created, removed or recoloured: a choice
+    // of lights made at one revision may be reused while it stays the same.
+    uint32_t GetRevision() const { return m_revision; }
+    // Whether the list holds a specular light (only then does a part's
+    // specular switch change its choice).
+    bool HasSpecularLights() const { return m_specularCount > 0; }
     IDbgDraw* GetDebugDraw() const { return m_debugDraw; }
     void SetDebugDraw(IDbgDraw* draw) { m_debugDraw = draw; }
 
@@ -76,6 +86,8 @@ class CLightManager : public IEngineManaged
     float m_staticLightingFactor = 0;
     SColor m_directionalColor;
     bool m_directionalValid = false;
+    uint32_t m_revision = 0;
+    uint32_t m_specularCount = 0;
     bool m_compressLightmaps = true;
     IDbgDraw* m_debugDraw = nullptr;
 };

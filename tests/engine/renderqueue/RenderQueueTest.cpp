@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -568,5 +570,183 @@ TEST(RenderQueue, ListsAreReusedFromFrameToFrame)
         q.queue.Reset();
     }
     EXPECT_EQ(a.references, 0);
+}
+
+// The orders by their definition, as comparisons on whole elements; the
+// queue must reproduce them exactly. seq and meshSeq are the submission
+// number and that of the first element of the run of one renderable and
+// mesh it belongs to.
+struct SReferenceElem
+{
+    SRenderElem element;
+    uint32_t seq, meshSeq;
+};
+
+bool ReferenceStateLess(const SReferenceElem& a, const SReferenceElem& b)
+{
+    const int state = a.element.properties.StateCompare(b.element.properties);
+    return state != 0 ? state < 0 : a.seq < b.seq;
+}
+
+bool ReferenceBackToFrontLess(const SReferenceElem& a, const SReferenceElem& b)
+{
+    const SRenderElem &x = a.element, &y = b.element;
+    if (x.drawOrder != y.drawOrder) return x.drawOrder > y.drawOrder;
+    if (x.depth != y.depth) return x.depth > y.depth;
+    if (a.meshSeq != b.meshSeq) return a.meshSeq < b.meshSeq;
+    if (x.part != y.part) return x.part < y.part;
+    return a.seq < b.seq;
+}
+
+TEST(RenderQueue, SortedLayersFollowTheReferenceComparisonsOnRandomSets)
+{
+    // Renderables spread among lamps (so light lists differ in count and
+    // order), some with specular parts or unlit meshes; runs of parts
+    // submitted out of order; repeated, signed and extreme state values;
+    // depths with ties, zeros of both signs, infinities and NaN.
+    SQueue q;
+    std::vector<ILight*> lights;
+    lights.push_back(q.lights.CreateDirectionalLight());
+    lights.push_back(q.lights.CreateSpecularLight());
+    for (int i = 0; i < 9; ++i)
+    {
+        CPointLight* lamp = q.lights.CreatePointLight();
+        lamp->SetRadius(float(4 + i % 3 * 6));
+        lamp->SetPosition(V3(float(i * 7 - 30), float(i % 2 * 5), 0));
+        lights.push_back(lamp);
+    }
+    std::mt19937 random(23);
+    std::vector<CFakeRenderable*> fakes;
+    for (int i = 0; i < 12; ++i)
+    {
+        auto* fake = new CFakeRenderable("F" + std::to_string(i), nullptr);
+        fake->sphere = SSphere{V3(float(random() % 70) - 35, float(random() % 8), 0), 1.0f + float(i % 3)};
+        fake->specular = i % 4 == 0;
+        if (i % 5 == 0) fake->unlitMeshes[1] = true;
+        fakes.push_back(fake);
+    }
+    const float depths[] = {1.0f, 2.0f, 2.0f, 0.0f, -0.0f, -3.0f, std::nanf(""),
+                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const uint32_t drawOrders[] = {0, 0, 1, 5, UINT32_MAX};
+    const int32_t signedValues[] = {0, 1, -1, INT32_MIN, INT32_MAX};
+    for (int round = 0; round < 40; ++round)
+    {
+        const uint32_t target = 1 + random() % 400;
+        uint32_t submitted = 0;
+        while (submitted < target)
+        {
+            // One drawable's submission: a run of parts of one mesh.
+            CFakeRenderable* fake = fakes[random() % fakes.size()];
+            const uint32_t mesh = random() % 3, parts = 1 + random() % 5, layer = random() % LAYER_COUNT;
+            const float meshDepth = depths[random() % std::size(depths)];
+            for (uint32_t k = 0; k < parts; ++k, ++submitted)
+            {
+                const uint32_t part = random() % 2 ? k : parts - 1 - k;
+                const float depth = random() % 4 ? meshDepth : depths[random() % std::size(depths)];
+                q.queue.AddElement(layer, MakeElem(fake, mesh, part, drawOrders[random() % std::size(drawOrders)],
+                                                   depth, random() % 3, signedValues[random() % 5],
+                                                   random() % 2 ? 0x10 : 0, signedValues[random() % 5],
+                                                   random() % 2));
+            }
+        }
+        std::vector<SReferenceElem> expected[LAYER_COUNT];
+        for (uint32_t layer = 0; layer < LAYER_COUNT; ++layer)
+        {
+            const auto& e = q.queue.GetElements(layer);
+            for (uint32_t i = 0; i < e.size(); ++i)
+            {
+                const bool sameMesh =
+                    i > 0 && e[i].GetRenderable() == e[i - 1].GetRenderable() && e[i].mesh == e[i - 1].mesh;
+                expected[layer].push_back({e[i], i, sameMesh ? expected[layer].back().meshSeq : i});
+            }
+            const bool byState = layer == 0 || layer == 2;
+            std::sort(expected[layer].begin(), expected[layer].end(),
+                      byState ? ReferenceStateLess : ReferenceBackToFrontLess);
+        }
+        q.queue.Prepare();
+        for (uint32_t layer = 0; layer < LAYER_COUNT; ++layer)
+        {
+            const auto& e = q.queue.GetElements(layer);
+            ASSERT_EQ(e.size(), expected[layer].size());
+            for (size_t i = 0; i < e.size(); ++i)
+            {
+                const SRenderElem& want = expected[layer][i].element;
+                ASSERT_EQ(e[i].GetRenderable(), want.GetRenderable()) << round << " " << layer << " " << i;
+                ASSERT_EQ(e[i].mesh, want.mesh) << round << " " << layer << " " << i;
+                ASSERT_EQ(e[i].part, want.part) << round << " " << layer << " " << i;
+                ASSERT_EQ(e[i].drawOrder, want.drawOrder) << round << " " << layer << " " << i;
+                ASSERT_FALSE(std::isnan(e[i].depth));
+                ASSERT_EQ(e[i].depth, want.depth) << round << " " << layer << " " << i;
+                ASSERT_EQ(e[i].properties, want.properties) << round << " " << layer << " " << i;
+            }
+            // A group starts exactly where the state changes.
+            const auto& groups = q.queue.GetGroups(layer);
+            uint32_t next = 0;
+            for (const auto& g : groups)
+            {
+                ASSERT_EQ(g.first, next);
+                ASSERT_GT(g.count, 0u);
+                ASSERT_EQ(g.properties, e[g.first].properties);
+                for (uint32_t i = g.first + 1; i < g.first + g.count; ++i)
+                    ASSERT_EQ(e[i].properties, g.properties);
+                if (g.first + g.count < e.size())
+                {
+                    ASSERT_NE(e[g.first + g.count].properties, g.properties);
+                }
+                next = g.first + g.count;
+            }
+            ASSERT_EQ(next, e.size());
+        }
+        for (auto& list : expected)
+            list.clear();
+        q.queue.Reset();
+    }
+    for (auto* fake : fakes)
+    {
+        EXPECT_EQ(fake->references, 0);
+        delete fake;
+    }
+    for (ILight* light : lights)
+    {
+        EXPECT_EQ(light->GetBoundCount(), 0);
+        light->Release();
+    }
+}
+
+TEST(RenderQueue, PartsOfOneMeshShareItsLightsUnlessSpecularOrTheLightsChange)
+{
+    SQueue q;
+    CDirectionalLight* sun = q.lights.CreateDirectionalLight();
+    CSpecularLight* shine = q.lights.CreateSpecularLight();
+    CFakeRenderable a("A", nullptr);
+    a.unlitMeshes[1] = true;
+    q.queue.AddElement(0, MakeElem(&a, 0, 0));
+    a.specular = true; // the next part's material has specular
+    q.queue.AddElement(0, MakeElem(&a, 0, 1));
+    a.specular = false;
+    q.queue.AddElement(0, MakeElem(&a, 0, 2));
+    CPointLight* lamp = q.lights.CreatePointLight(); // a new light counts at once
+    lamp->SetRadius(10);
+    q.queue.AddElement(0, MakeElem(&a, 0, 3));
+    q.queue.AddElement(0, MakeElem(&a, 1, 0)); // unlit mesh
+    q.queue.AddElement(0, MakeElem(&a, 0, 4)); // the lit mesh again
+    const auto& e = q.queue.GetElements(0);
+    ASSERT_EQ(e.size(), 6u);
+    const std::vector<std::vector<ILight*>> expected = {
+        {sun}, {sun, shine}, {sun}, {sun, lamp}, {}, {sun, lamp}};
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        ASSERT_EQ(e[i].properties.GetLightCount(), expected[i].size()) << i;
+        for (uint32_t l = 0; l < expected[i].size(); ++l)
+            EXPECT_EQ(e[i].properties.GetLight(l), expected[i][l]) << i << " " << l;
+    }
+    EXPECT_EQ(sun->GetBoundCount(), 5);
+    EXPECT_EQ(lamp->GetBoundCount(), 2);
+    q.queue.Reset();
+    for (ILight* light : std::initializer_list<ILight*>{sun, shine, lamp})
+    {
+        EXPECT_EQ(light->GetBoundCount(), 0);
+        light->Release();
+    }
 }
 } // namespace
