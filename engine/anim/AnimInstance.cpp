@@ -70,8 +70,16 @@ bool CAnimInstance::Play(int32_t clipIndex, int32_t playMode, int32_t advanceMod
     m_playMode = playMode;
     m_advanceMode = advanceMode;
     m_loops = m_previousLoops = 0;
-    m_previousTime = 0.0f;
+    m_previousTime = m_time;
     return true;
+}
+
+void CAnimInstance::SyncTo(const CAnimInstance& leader)
+{
+    if (!(leader.m_duration > 0.0f)) return;
+    m_time = m_duration * (leader.m_time / leader.m_duration);
+    m_previousTime = m_duration * (leader.m_previousTime / leader.m_duration);
+    m_previousLoops = AddLoops(m_loops, -(static_cast<double>(leader.m_loops) - leader.m_previousLoops));
 }
 
 void CAnimInstance::Update(float dt, const SVector3& displacement)

@@ -9,6 +9,10 @@
 //   2 LOOP_REVERSE        0         -      wraps (loops -= 1; first update wraps)
 //   3 ONE_TIME_REVERSE    duration  -      stops at frame 0, finished
 //
+// Wherever the cursor is placed (the start of a play mode, a synchronised
+// cross-fade), the previous time goes with it: frame events only ever see
+// frames that were played.
+//
 // Advance modes: 0 TIME (time += dt * speed * frame rate), 1 SPACE (time
 // follows the model's displacement along the clip's motion; speed unused).
 
@@ -65,7 +69,12 @@ class CAnimInstance : public IEngineInstance
     int32_t GetAdvanceMode() const { return m_advanceMode; }
     bool IsFinished() const { return m_finished; }
     float GetTime() const { return m_time; }
-    void SetTime(float time) { m_time = time; }
+    // Takes over the leader's phase (the cross-fade in step): time and
+    // previous time at the same fractions of this clip's duration, and the
+    // leader's last wrap, so that the frames the leader played last are
+    // neither played again nor lost for frame events. A leader without
+    // duration leaves this cursor where it is.
+    void SyncTo(const CAnimInstance& leader);
     float GetSpeed() const { return m_speed; }
     float GetWeight() const { return m_weight; }
     void SetWeight(float weight) { m_weight = weight; }

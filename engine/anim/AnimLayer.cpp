@@ -131,8 +131,7 @@ bool CAnimLayers::Transition(int32_t index, CAnimInstance* given, int mode, floa
     if (mode == TRANSITION_FADE_SYNC && instance && !layer->entries.empty())
     {
         const CAnimInstance* newest = layer->entries.back().instance.Get();
-        if (newest && newest->GetDuration() > 0.0f)
-            instance->SetTime(instance->GetDuration() * (newest->GetTime() / newest->GetDuration()));
+        if (newest) instance->SyncTo(*newest);
     }
     float rate = FadeRate(fadeTime);
     for (AnimLayerEntry& entry : layer->entries)

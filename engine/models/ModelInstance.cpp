@@ -207,6 +207,11 @@ void CModelInstance::ComputeBones()
     EnsureBones();
 }
 
+void CModelInstance::UpdateCullingBounds()
+{
+    EnsureBones();
+}
+
 void CModelInstance::EnsureBones()
 {
     if (!m_worldValid) ComputeWorld();

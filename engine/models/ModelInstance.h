@@ -107,6 +107,9 @@ class CModelInstance : public CDrawableEngineNode, public IRenderable, public IA
     STransform GetBoneTransform(int32_t bone) override;
     const SMatrix& GetBoneMatrix(int32_t bone);
     void ComputeBones() override;
+    // The culling box is the posed box: the pose is evaluated here (once per
+    // invalidation) and Submit finds it ready.
+    void UpdateCullingBounds() override;
     void Submit() override;
 
     // Colours and flags.

@@ -159,7 +159,11 @@ void CDrawableEngineNode::SubmitIfVisible()
 {
     CCamera* camera = CCamera::GetCurrent();
     if (!camera) return;
-    if (!(m_drawableFlags & NEVER_CULLED) && !camera->GetFrustum().TestBox(m_cullBounds)) return;
+    if (!(m_drawableFlags & NEVER_CULLED))
+    {
+        UpdateCullingBounds();
+        if (!camera->GetFrustum().TestBox(m_cullBounds)) return;
+    }
     Submit();
 }
 } // namespace Engine

@@ -78,6 +78,12 @@ class CEngineNode : public IEngineManaged, public IRefCounted
 
 // A node that submits itself to the render queue when the current camera
 // sees its culling bounds.
+//
+// Nodes whose bounds follow from something computed lazily (a posed model)
+// bring them up to date in UpdateCullingBounds; SubmitIfVisible calls it
+// before the frustum test so that a node is never judged by where it was.
+// An override must cache what it computes, since Submit usually needs the
+// same data again in the same frame.
 class CDrawableEngineNode : public CEngineNode
 {
   public:
@@ -88,6 +94,7 @@ class CDrawableEngineNode : public CEngineNode
     using CEngineNode::CEngineNode;
 
     virtual void Submit() = 0;
+    virtual void UpdateCullingBounds() {}
     void SubmitIfVisible();
     void SetDrawableFlags(uint32_t flags) { m_drawableFlags = flags; }
     uint32_t GetDrawableFlags() const { return m_drawableFlags; }

@@ -56,6 +56,24 @@ const char* const kGraph = R"(
       { *NAME "Andar" *ANIM "Anims/Loop.anm" *PLAY_MODE "LOOP_REVERSE" *ADV_MODE "SPACE" *IN_TRANSITION_MODE "FADE_SYNC" } } } }
 )";
 
+// Footsteps on a walk and a run whose steps fall at the same phases (a
+// quarter and three quarters of the loop), cross-faded in step both ways, and
+// a clip played backwards from its end.
+const char* const kStepsGraph = R"(
+*ANIM_LAYERS {
+  { *NAME "Cuerpo"
+    *NODES {
+      { *NAME "Parado" *ANIM "Anims/Loop.anm" }
+      { *NAME "Andar" *ANIM "Anims/Stride.anm"
+        *OUT_TRANSITIONS { { *NAME "Correr" *TRANSITION_MODE "FADE_SYNC" *TRANSITION_TIME 0.2 } }
+        *EVENTS { { *GROUP "AUDIO" *TYPE "STEP_LEFT" *FRAME 10 } { *GROUP "AUDIO" *TYPE "STEP_RIGHT" *FRAME 30 } } }
+      { *NAME "Correr" *ANIM "Anims/Run.anm" *SPEED 1.5
+        *OUT_TRANSITIONS { { *NAME "Andar" *TRANSITION_MODE "FADE_SYNC" *TRANSITION_TIME 0.25 } }
+        *EVENTS { { *GROUP "AUDIO" *TYPE "STEP_LEFT" *FRAME 5 } { *GROUP "AUDIO" *TYPE "STEP_RIGHT" *FRAME 15 } } }
+      { *NAME "Volver" *ANIM "Anims/Once.anm" *PLAY_MODE "ONE_TIME_REVERSE" *IN_TRANSITION_MODE "REPLACE"
+        *EVENTS { { *GROUP "AUDIO" *TYPE "METAL1" *FRAME 7 } { *GROUP "AUDIO" *TYPE "METAL2" *FRAME 3 } } } } } }
+)";
+
 class AnimGraph : public CAnimFixture
 {
   protected:
@@ -66,7 +84,10 @@ class AnimGraph : public CAnimFixture
         WriteData("Anims/Walk.anm", BuildAnim(RampClip(11, 8.0f, 4, kLink))); // 8 fps: exact steps
         WriteData("Anims/Once.anm", BuildAnim(RampClip(11, 10.0f, 4, kLink)));
         WriteData("Anims/Thirty.anm", BuildAnim(RampClip(30, 30.0f, 4, kLink)));
+        WriteData("Anims/Stride.anm", BuildAnim(RampClip(41, 30.0f, 4, kLink)));
+        WriteData("Anims/Run.anm", BuildAnim(RampClip(21, 30.0f, 4, kLink)));
         WriteData("AnimGraphs/Test.ang", std::string(kGraph));
+        WriteData("AnimGraphs/Steps.ang", std::string(kStepsGraph));
     }
     void TearDown() override
     {
@@ -77,9 +98,9 @@ class AnimGraph : public CAnimFixture
         EXPECT_EQ(m_clips.GetLoadedCount(), 0u);
         CAnimFixture::TearDown();
     }
-    CAnimGraphInstance* Attach()
+    CAnimGraphInstance* Attach(const char* path = "AnimGraphs/Test.ang")
     {
-        m_instance = TRefPtr<CAnimGraphInstance>::Adopt(m_graphs.CreateInstance("AnimGraphs/Test.ang"));
+        m_instance = TRefPtr<CAnimGraphInstance>::Adopt(m_graphs.CreateInstance(path));
         EXPECT_TRUE(m_instance);
         if (!m_instance) return nullptr;
         m_instance->Attach(&m_target);
@@ -325,6 +346,74 @@ TEST_F(AnimGraph, FrameEventWindows)
     // Standing still fires nothing.
     Frame(0.0f);
     EXPECT_TRUE(m_audio.events.empty() && m_logic.events.empty());
+}
+
+TEST_F(AnimGraph, FootstepsFireOnceAcrossAnInPhaseSwitch)
+{
+    // 0.51 walk frames or 0.765 run frames per update: no update ends on a
+    // footstep's frame.
+    constexpr float kStep = 0.017f;
+    const struct
+    {
+        const char* from;
+        const char* to;
+        int framesBefore;
+    } switches[] = {
+        {"Andar", "Correr", 20}, // the walk's last, unseen step holds its left footstep
+        {"Andar", "Correr", 23}, // the walk's left footstep is behind, and the run's
+        {"Andar", "Correr", 79}, // the walk wrapped in its last step
+        {"Correr", "Andar", 7}, // the run's last, unseen step holds its left footstep
+        {"Correr", "Andar", 9}, // the run's left footstep is behind, and the walk's
+    };
+    for (const auto& s : switches)
+    {
+        SCOPED_TRACE(std::string(s.from) + " -> " + s.to + " after " + std::to_string(s.framesBefore));
+        ASSERT_NE(Attach("AnimGraphs/Steps.ang"), nullptr);
+        m_instance->RequestNode(s.from);
+        Strings steps; // type:node of every footstep, in order
+        for (int frame = 0; frame < s.framesBefore + 160; ++frame)
+        {
+            if (frame == s.framesBefore)
+            {
+                ASSERT_TRUE(m_instance->RequestNode(s.to));
+            }
+            Frame(kStep);
+            EXPECT_LE(m_audio.events.size(), 1u) << "frame " << frame;
+            for (const AnimEvent& e : m_audio.events)
+                steps.push_back(std::to_string(e.type) + ":" + e.node);
+            m_audio.events.clear();
+        }
+        m_logic.events.clear();
+        ASSERT_GE(steps.size(), 4u);
+        // Left and right take turns, whichever clip plays them.
+        for (size_t i = 1; i < steps.size(); ++i)
+            EXPECT_NE(steps[i].substr(0, 2), steps[i - 1].substr(0, 2)) << "step " << i;
+        EXPECT_EQ(steps.back().substr(2), s.to);
+    }
+}
+
+TEST_F(AnimGraph, OneTimeReverseFromItsEndFiresEachEventOnItsWay)
+{
+    ASSERT_NE(Attach("AnimGraphs/Steps.ang"), nullptr);
+    m_instance->RequestNode("Volver");
+    Frame(0.125f); // starts at frame 10 and moves to 8.75
+    EXPECT_EQ(m_audio.Describe(), Strings{});
+    std::vector<Strings> updates;
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        Frame(0.125f);
+        updates.push_back(m_audio.Describe());
+    }
+    // 8.75 -> 7.5 -> 6.25 passes frame 7 in the third update; 3.75 -> 2.5
+    // passes frame 3 in the sixth; then the clip rests at 0.
+    for (size_t i = 0; i < updates.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        Strings expected;
+        if (i == 2) expected = {"6:Cuerpo:Volver:"};
+        if (i == 5) expected = {"7:Cuerpo:Volver:"};
+        EXPECT_EQ(updates[i], expected);
+    }
 }
 
 TEST_F(AnimGraph, EndAnimOnceForOneTimeClipsOnly)

@@ -116,6 +116,8 @@ TEST_F(AnimInstance, PlayModesWrapClampAndCountLoops)
             InstancePtr::Adopt(m_clips.CreateInstance(m_clip, c.mode, ANIM_ADVANCE_TIME, c.speed));
         ASSERT_TRUE(instance);
         EXPECT_EQ(instance->GetTime(), c.mode == ANIM_ONE_TIME_REVERSE ? 10.0f : 0.0f);
+        // Nothing has been played yet: the previous time is the start.
+        EXPECT_EQ(instance->GetPreviousTime(), instance->GetTime());
         for (float dt : c.steps)
             instance->Update(dt, {});
         EXPECT_FLOAT_EQ(instance->GetTime(), c.time) << "mode " << c.mode;

@@ -202,6 +202,39 @@ TEST_F(AnimLayers, FadeSyncStartsAtTheSamePhase)
     EXPECT_EQ(Layers().GetLayerAnim(0)->GetTime(), 0.0f);
 }
 
+TEST_F(AnimLayers, FadeSyncTakesOverTheLeadersLastStep)
+{
+    Layers().AddLayer(m_target, -1, 1.0f);
+    // The leader runs over 10 frames, the follower over 20: phases double.
+    const struct
+    {
+        int32_t mode;
+        std::vector<float> steps; // seconds
+        float time, previousTime;
+        int32_t wrap; // loops - previous loops
+    } cases[] = {
+        {ANIM_LOOP, {}, 0.0f, 0.0f, 0},
+        {ANIM_LOOP, {0.5f}, 10.0f, 0.0f, 0},
+        {ANIM_LOOP, {0.75f, 0.5f}, 5.0f, 15.0f, 1},     // the leader wrapped forwards
+        {ANIM_LOOP_REVERSE, {0.25f}, 15.0f, 0.0f, -1},  // and backwards
+        {ANIM_ONE_TIME_REVERSE, {}, 20.0f, 20.0f, 0},   // placed at its end, nothing played
+        {ANIM_ONE_TIME_REVERSE, {0.25f}, 15.0f, 20.0f, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", " << c.steps.size() << " steps");
+        CAnimInstance* leader = Play(m_ramp, 0.0f, c.mode);
+        for (float dt : c.steps)
+            leader->Update(dt, {});
+        Layers().SetLayerAnim(0, leader, kLink);
+        ASSERT_TRUE(Layers().FadeLayerAnimSync(0, Play(m_long), 0.2f, kLink));
+        const CAnimInstance* follower = Layers().GetLayerAnim(0);
+        EXPECT_FLOAT_EQ(follower->GetTime(), c.time);
+        EXPECT_FLOAT_EQ(follower->GetPreviousTime(), c.previousTime);
+        EXPECT_EQ(follower->GetLoops() - follower->GetPreviousLoops(), c.wrap);
+    }
+}
+
 TEST_F(AnimLayers, AnotherSkeletonsClipGoesToTheRestPose)
 {
     Layers().AddLayer(m_target, -1, 1.0f);

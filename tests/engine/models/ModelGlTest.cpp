@@ -20,6 +20,7 @@
 #include "tools/assetlib/AnimWriter.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 using namespace Engine;
@@ -93,6 +94,20 @@ class ModelInstanceGl : public CEngineFixture
         CAnimInstance* instance = m_anims->CreateInstance(clip, ANIM_LOOP, ANIM_ADVANCE_TIME, 1.0f);
         m_anims->Release(clip); // the instance holds its own reference
         return instance;
+    }
+
+    // A camera at (x, 0, 5) looking down -Z at the strip's face, over a dark
+    // background; the caller releases it.
+    CCamera* FacingCamera(float x)
+    {
+        CCamera* camera = new CCamera(&E());
+        camera->SetPosition(V3(x, 0, 5));
+        SQuat back;
+        back.y = 1;
+        back.w = 0;
+        camera->SetRotation(back);
+        E().SetClearColor(MakeColor(0.1f, 0.1f, 0.15f, 1));
+        return camera;
     }
 
     std::unique_ptr<CModelManager> m_models;
@@ -257,6 +272,82 @@ TEST_F(ModelInstanceGl, DebugGeometryDrawsBonesAndMeshBoxes)
     m_queue->Reset();
 }
 
+// The frustum test of a model instance uses the box of the frame being drawn:
+// an instance far from the origin whose pose nothing has asked for yet, or
+// one that has just moved, is judged where it stands now.
+TEST_F(ModelInstanceGl, CullingUsesThePoseOfTheFrameBeingDrawn)
+{
+    CCamera* camera = FacingCamera(200); // the origin is far outside the view
+    auto place = [](CModelInstance& model, float x)
+    {
+        model.SetPosition(V3(x, -1.5f, 0));
+        model.Update(1.0f / 60);
+    };
+    // One frame through the queue: the elements the instance submitted and
+    // whether any pixel differs from the background (the corner's colour).
+    auto draw = [&](CModelInstance& model, size_t& elements, bool& covered)
+    {
+        E().Update(1.0f / 60);
+        E().BeginFrame();
+        camera->Activate();
+        model.SubmitIfVisible();
+        elements = 0;
+        for (uint32_t layer = 0; layer < LAYER_COUNT; ++layer)
+            elements += m_queue->GetElements(layer).size();
+        m_queue->Prepare();
+        m_queue->DrawBeforeDOF();
+        m_queue->DrawAfterDOF();
+        std::vector<uint8_t> frame;
+        covered = false;
+        if (E().ReadBackBuffer(frame))
+            for (size_t i = 0; i + 3 < frame.size() && !covered; i += 4)
+                covered = std::abs(int(frame[i]) - int(frame[0])) + std::abs(int(frame[i + 1]) - int(frame[1])) +
+                              std::abs(int(frame[i + 2]) - int(frame[2])) >
+                          6;
+        m_queue->Reset();
+        E().EndFrame();
+    };
+    size_t elements = 0;
+    bool covered = false;
+
+    TRefPtr<CModelInstance> fresh =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
+    ASSERT_TRUE(fresh);
+    place(*fresh, 200);
+    draw(*fresh, elements, covered);
+    EXPECT_EQ(elements, 2u) << "a new instance is drawn on its first frame"; // one part per mesh
+    EXPECT_TRUE(covered);
+    fresh.Reset();
+
+    TRefPtr<CModelInstance> model =
+        TRefPtr<CModelInstance>::Adopt(m_models->CreateInstance("Models/Test.mdl"));
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->AddLayer(-1, 1.0f), 0);
+    ASSERT_TRUE(model->SetLayerAnim(0, PlayClip("Anims/Bend.anim")));
+    const struct
+    {
+        float x;
+        bool asked; // a bone read before drawing, as an attached node does
+        bool drawn;
+    } frames[] = {
+        {200, true, true},
+        {-200, false, false}, // gone out of view
+        {200, false, true},   // back: drawn the frame it arrives
+        {210, false, false},  // just out to the side
+        {201, false, true},
+    };
+    for (const auto& f : frames)
+    {
+        SCOPED_TRACE(f.x);
+        place(*model, f.x);
+        if (f.asked) model->GetBoneTransform(3);
+        draw(*model, elements, covered);
+        EXPECT_EQ(elements, f.drawn ? 2u : 0u);
+        EXPECT_EQ(covered, f.drawn);
+    }
+    camera->Release();
+}
+
 TEST_F(ModelInstanceGl, GoldenLitTexturedSkinnedModel)
 {
     TRefPtr<CModelInstance> model =
@@ -273,14 +364,7 @@ TEST_F(ModelInstanceGl, GoldenLitTexturedSkinnedModel)
     // The strip faces +Z: camera and light look at it from that side.
     sun->SetDirection(V3(-0.3f, -0.4f, -1));
     sun->SetColor(MakeColor(1, 0.95f, 0.9f, 1));
-    CCamera* camera = new CCamera(&E());
-    camera->SetPosition(V3(0, 0, 5));
-    SQuat back;
-    back.y = 1;
-    back.w = 0;
-    camera->SetRotation(back);
-
-    E().SetClearColor(MakeColor(0.1f, 0.1f, 0.15f, 1));
+    CCamera* camera = FacingCamera(0);
     E().Update(1.0f / 60);
     E().BeginFrame();
     camera->Activate();

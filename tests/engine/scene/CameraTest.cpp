@@ -158,4 +158,48 @@ TEST(Camera, SubmitIfVisibleCullsAgainstTheCurrentCamera)
     node.SubmitIfVisible();
     EXPECT_EQ(node.submitted, 2);
 }
+
+// A node whose bounds are only known once it is asked for them, like a posed
+// model: the box it had before must never decide.
+class CLazyBoundsNode : public CCountingNode
+{
+  public:
+    using CCountingNode::CCountingNode;
+    void UpdateCullingBounds() override
+    {
+        ++updates;
+        Place(where);
+    }
+    SAABox where;
+    int updates = 0;
+};
+
+TEST(Camera, SubmitIfVisibleTestsTheBoundsTheNodeBringsUpToDate)
+{
+    CCamera camera(nullptr);
+    camera.SetViewportSize(800, 600);
+    camera.Activate();
+    CLazyBoundsNode node(nullptr);
+    const SAABox ahead{V3(-1, -1, 9), V3(1, 1, 11)}, behind{V3(-1, -1, -11), V3(1, 1, -9)};
+    node.Place(behind); // what it was last asked for
+    const struct
+    {
+        SAABox where;
+        int submitted;
+    } steps[] = {{ahead, 1}, {behind, 1}, {ahead, 2}, {ahead, 3}};
+    int calls = 0;
+    for (const auto& step : steps)
+    {
+        node.where = step.where;
+        node.SubmitIfVisible();
+        ++calls;
+        EXPECT_EQ(node.submitted, step.submitted) << "call " << calls;
+        EXPECT_EQ(node.updates, calls) << "once per submission";
+    }
+    // Never culled: nothing to test, nothing to bring up to date.
+    node.SetDrawableFlags(CDrawableEngineNode::NEVER_CULLED);
+    node.SubmitIfVisible();
+    EXPECT_EQ(node.updates, calls);
+    EXPECT_EQ(node.submitted, 4);
+}
 } // namespace
