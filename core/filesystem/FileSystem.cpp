@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +40,46 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A per-user write goes to "<name>.tmp-XXXXXX" beside its target (the six
+// characters are mkstemp's) and holds an exclusive lock on it until the
+// rename. A process killed in between leaves that file behind with no lock,
+// which is how the next write of the same target tells a leftover from a
+// write another instance of the game still has in flight.
+constexpr char kTempMarker[] = ".tmp-";
+constexpr size_t kTempMarkerLength = sizeof kTempMarker - 1;
+constexpr char kTempPattern[] = "XXXXXX";
+constexpr size_t kTempPatternLength = sizeof kTempPattern - 1;
+
+bool IsTempNameOf(std::string_view name, std::string_view target)
+{
+    return name.size() == target.size() + kTempMarkerLength + kTempPatternLength &&
+           name.substr(0, target.size()) == target &&
+           name.substr(target.size(), kTempMarkerLength) == kTempMarker;
+}
+
+// Removes the unlocked temporary files of earlier writes to path, so that
+// writes cut short by a crash never pile up.
+void RemoveStaleTempFiles(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string_view target = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir))
+    {
+        if (!IsTempNameOf(entry->d_name, target)) continue;
+        int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
 }
 
 voidpf ZAlloc(voidpf, uInt items, uInt size)
@@ -289,10 +333,15 @@ int CFileSystem::WriteUserFile(const std::string& path, const void* bytes, uint3
 {
     // Write beside the target, flush to disk, then rename over it: a crash or a
     // full disk at any point leaves either the old file or the new one whole.
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = mkstemp(temp.data());
+    RemoveStaleTempFiles(path);
+    std::string temp = path + kTempMarker + kTempPattern;
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return FILE_STATUS_CANNOT_WRITE;
+    // Held until the rename is done. Another instance's sweep can only get in
+    // first in the instant between creation and lock; it then removes the file
+    // and this write fails at the rename, leaving the old file whole.
+    flock(fd, LOCK_EX);
     fchmod(fd, 0644);
     const auto* p = static_cast<const uint8_t*>(bytes);
     uint32_t left = count;
@@ -309,15 +358,12 @@ int CFileSystem::WriteUserFile(const std::string& path, const void* bytes, uint3
         left -= static_cast<uint32_t>(n);
     }
     ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
     if (ok && m_beforeRename)
         ok = m_beforeRename(path);
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0)
-    {
-        std::remove(temp.c_str());
-        return FILE_STATUS_CANNOT_WRITE;
-    }
-    return FILE_STATUS_OK;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    close(fd);
+    return ok ? FILE_STATUS_OK : FILE_STATUS_CANNOT_WRITE;
 }
 
 int CFileSystem::ReadUserFile(const std::string& path, void* buffer, uint32_t count)

@@ -16,7 +16,10 @@
 //
 // Per-user files (settings, saved games) are addressed by full path; writes go
 // through a temporary file in the same folder and a rename, so an interrupted
-// write never loses the previous file. Status codes: 0 success, 3 cannot open
+// write never loses the previous file. The temporary file of "<name>" is
+// "<name>.tmp-" and six random characters; one left behind by a process that
+// died mid-write is removed by the next write of "<name>", while one that a
+// live writer still holds is left alone. Status codes: 0 success, 3 cannot open
 // for reading, 4 wrong size (or an empty slot request), 7 cannot write or
 // delete.
 

@@ -46,7 +46,9 @@ bool IResource::ReadBody(IFile* file)
     // keeps a damaged size field from reserving gigabytes first.
     uint32_t fileSize = file->GetSize();
     if (fileSize < kResourceHeaderSize || info.bodySize > fileSize - kResourceHeaderSize) return false;
-    if (info.bodySize == 0) return true; // nothing to attach: ParseBody sees an empty stream
+    // Every format starts its body with at least a count, so an empty body is
+    // a damaged file: the stream cannot be attached to nothing.
+    if (info.bodySize == 0) return false;
     IAllocator& allocator = GetAllocator();
     const SResourceTypeInfo* type = GetResourceTypeInfo(GetType());
     m_block = static_cast<uint8_t*>(allocator.Alloc(info.bodySize, type ? type->memoryCategory : 0));

@@ -6,7 +6,8 @@
 // the allocator under the type's memory category) and exposes it through
 // m_stream while ParseBody runs; the block stays alive until Unload so that
 // parsers may keep pointers into it. Every size comes from the file and is
-// checked against the file's real size before anything is allocated.
+// checked against the file's real size before anything is allocated; an empty
+// body fails the load like any other damage.
 //
 // Subclasses that build more than the block override Unload and must call
 // their own Unload from their destructor too: the base destructor can only

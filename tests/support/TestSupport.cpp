@@ -14,9 +14,11 @@
 
 namespace fs = std::filesystem;
 
-CTempDir::CTempDir()
+CTempDir::CTempDir() : CTempDir(fs::temp_directory_path().string()) {}
+
+CTempDir::CTempDir(const std::string& parent)
 {
-    std::string templ = (fs::temp_directory_path() / "halcyra-test-XXXXXX").string();
+    std::string templ = (fs::path(parent) / "halcyra-test-XXXXXX").string();
     char* made = mkdtemp(templ.data());
     EXPECT_NE(made, nullptr);
     m_path = templ;

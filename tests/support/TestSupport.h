@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
-// A fresh folder under the system's temporary folder, removed with its
-// contents when the object goes out of scope. Path() has no trailing '/'.
+// A fresh folder under the system's temporary folder (or under parent),
+// removed with its contents when the object goes out of scope. Path() has no
+// trailing '/'.
 class CTempDir
 {
 public:
     CTempDir();
+    explicit CTempDir(const std::string& parent);
     ~CTempDir();
     CTempDir(const CTempDir&) = delete;
     CTempDir& operator=(const CTempDir&) = delete;

@@ -7,8 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <random>
+#include <set>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -269,4 +274,79 @@ TEST_F(FileSystemTest, UserFilesWriteThroughARename)
     EXPECT_EQ(fs.DeleteUserFile(path), FILE_STATUS_OK);
     EXPECT_EQ(fs.DeleteUserFile(path), FILE_STATUS_CANNOT_WRITE);
     EXPECT_EQ(fs.WriteUserFile(user / "no/such/folder/x", "x", 1), FILE_STATUS_CANNOT_WRITE);
+}
+
+TEST_F(FileSystemTest, WritesSweepTheirOwnTargetsLeftoverTempFiles)
+{
+    ASSERT_TRUE(Start());
+    enum EKind
+    {
+        PLAIN,
+        LOCKED, // a write another process still has in flight
+        FOLDER
+    };
+    struct SCase
+    {
+        const char* name;
+        EKind kind;
+        bool removedBySlot0Write;
+    };
+    const SCase cases[] = {
+        {"slot0.dat.tmp-Ab3dE9", PLAIN, true},
+        {"slot0.dat.tmp-000000", PLAIN, true},
+        {"slot0.dat.tmp-zzzzzz", LOCKED, false},
+        {"slot0.dat.tmp-Dir123", FOLDER, false},
+        {"slot1.dat.tmp-Ab3dE9", PLAIN, false}, // another target's
+        {"xslot0.dat.tmp-Ab3dE9", PLAIN, false},
+        {"slot0.dat.tmp-short", PLAIN, false},
+        {"slot0.dat.tmp-toolong", PLAIN, false},
+        {"slot0.dat.bak", PLAIN, false},
+    };
+    std::vector<int> locks;
+    for (const SCase& c : cases)
+    {
+        if (c.kind == FOLDER)
+        {
+            std::filesystem::create_directory(user / c.name);
+            continue;
+        }
+        WriteTestFile(user / c.name, "left");
+        if (c.kind == LOCKED)
+        {
+            int fd = open((user / c.name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            locks.push_back(fd);
+        }
+    }
+    auto listing = [&]
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(user.Path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+
+    ASSERT_EQ(fs.WriteUserFile(user / "slot0.dat", "new!", 4), FILE_STATUS_OK);
+    std::set<std::string> expected = {"slot0.dat"}; // and no temporary file of this write
+    for (const SCase& c : cases)
+        if (!c.removedBySlot0Write) expected.insert(c.name);
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(ReadTestFile(user / "slot0.dat"), "new!");
+
+    // Once its writer is gone, the locked one is a leftover like the others;
+    // a write abandoned before its rename takes its own temporary file along.
+    for (int fd : locks)
+        close(fd);
+    fs.SetBeforeRenameHook([](const std::string&) { return false; });
+    EXPECT_EQ(fs.WriteUserFile(user / "slot0.dat", "lost", 4), FILE_STATUS_CANNOT_WRITE);
+    fs.SetBeforeRenameHook(nullptr);
+    expected.erase("slot0.dat.tmp-zzzzzz");
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(ReadTestFile(user / "slot0.dat"), "new!");
+
+    ASSERT_EQ(fs.WriteUserFile(user / "slot1.dat", "one!", 4), FILE_STATUS_OK);
+    expected.erase("slot1.dat.tmp-Ab3dE9");
+    expected.insert("slot1.dat");
+    EXPECT_EQ(listing(), expected);
 }
