@@ -463,6 +463,16 @@ TEST(AnimCommand, GraphCheckRefusesGraphsThatDoNotFitTheirModel)
          "an event at frame 0 never fires"},
         {graph("", "{ *NAME \"A\" *OUT_TRANSITIONS { { *NAME \"Andar\" } } }"),
          "a transition names Andar, which is no node of this layer"},
+        // In-phase switches carry the phase: shared event kinds must sit at the same phases.
+        {graph("", "{ *NAME \"A\" *ANIM \"Anims/Good.anm\" *EVENTS { { *TYPE \"STEP_LEFT\" *FRAME 5 } } "
+                   "*OUT_TRANSITIONS { { *NAME \"B\" *TRANSITION_MODE \"FADE_SYNC\" } } } "
+                   "{ *NAME \"B\" *ANIM \"Anims/Good.anm\" *EVENTS { { *TYPE \"STEP_LEFT\" *FRAME 5 } "
+                   "{ *TYPE \"STEP_RIGHT\" *FRAME 9 } } }"),
+         nullptr},
+        {graph("", "{ *NAME \"A\" *ANIM \"Anims/Good.anm\" *EVENTS { { *TYPE \"STEP_LEFT\" *FRAME 5 } } "
+                   "*OUT_TRANSITIONS { { *NAME \"B\" *TRANSITION_MODE \"FADE_SYNC\" } } } "
+                   "{ *NAME \"B\" *ANIM \"Anims/Good.anm\" *EVENTS { { *TYPE \"STEP_LEFT\" *FRAME 6 } } }"),
+         "node A: the in-phase switch to B meets event type"},
     };
     for (const auto& c : cases)
     {

@@ -14,6 +14,8 @@
 #include "tools/assetlib/Json.h"
 #include "tools/halcyra-tool/Command.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -223,6 +225,49 @@ bool HasBone(const Engine::SModelInfo& model, const std::string& name)
     return false;
 }
 
+// Phases (frame over the loop's span) of each event kind of a node, sorted.
+std::map<std::pair<uint32_t, int32_t>, std::vector<float>> EventPhases(const Engine::AnimGraphNode& node,
+                                                                        const Engine::CAnim& clip)
+{
+    std::map<std::pair<uint32_t, int32_t>, std::vector<float>> phases;
+    const float span = float(clip.GetFrameCount() - 1);
+    for (const Engine::AnimGraphEventDef& event : node.events)
+        phases[{event.group, event.type}].push_back(float(event.frame) / span);
+    for (auto& entry : phases)
+        std::sort(entry.second.begin(), entry.second.end());
+    return phases;
+}
+
+// An in-phase switch carries the playback's phase into the target: an event
+// kind both nodes play must sit at the same phases in both, or a switch
+// landing between the two phases skips or repeats it (a double footstep).
+void CheckSyncedEvents(const Engine::AnimGraphLayer& layer, const Engine::AnimGraphNode& node,
+                       const Engine::AnimGraphTransition& transition, Engine::CAnimManager& clips,
+                       SGraphCheck& check)
+{
+    const int32_t targetIndex = layer.FindNode(transition.target.c_str());
+    if (transition.mode != Engine::TRANSITION_MODE_FADE_SYNC || targetIndex < 0) return;
+    const Engine::AnimGraphNode& target = layer.nodes[size_t(targetIndex)];
+    const Engine::CAnim* from = node.clipIndex >= 0 ? clips.Get(node.clipIndex) : nullptr;
+    const Engine::CAnim* to = target.clipIndex >= 0 ? clips.Get(target.clipIndex) : nullptr;
+    if (!from || !to || from->GetFrameCount() < 2 || to->GetFrameCount() < 2) return;
+    const auto fromPhases = EventPhases(node, *from), toPhases = EventPhases(target, *to);
+    for (const auto& [kind, phases] : fromPhases)
+    {
+        auto other = toPhases.find(kind);
+        if (other == toPhases.end()) continue;
+        bool same = phases.size() == other->second.size();
+        for (size_t i = 0; same && i < phases.size(); ++i)
+            same = std::fabs(phases[i] - other->second[i]) < 1e-4f;
+        if (!same)
+            check.problems.push_back("layer " + layer.name + ", node " + node.name + ": the in-phase switch to " +
+                                     target.name + " meets event type " + std::to_string(kind.second) +
+                                     " at other phases there (" + JsonFloat(phases.front()) + " here, " +
+                                     JsonFloat(other->second.front()) +
+                                     " there): a switch between them skips or repeats it");
+    }
+}
+
 std::string FormatNode(const Engine::AnimGraphLayer& layer, const Engine::AnimGraphNode& node,
                        Engine::CAnimManager& clips, SGraphCheck& check)
 {
@@ -267,6 +312,8 @@ std::string FormatNode(const Engine::AnimGraphLayer& layer, const Engine::AnimGr
         if (layer.FindNode(transition.target.c_str()) < 0)
             check.problems.push_back(where + "a transition names " + transition.target +
                                      ", which is no node of this layer");
+        else
+            CheckSyncedEvents(layer, node, transition, clips, check);
     return out + "}";
 }
 
