@@ -1,17 +1,27 @@
-// Loose texture images (TGA, BMP, PNG, and whatever else the decoder order
-// accepts) through the decoder the engine ships with. A decoded image must
-// hold exactly width x height pixels of its size.
+// Loose texture images (TGA, JPEG, PNG, BMP, and whatever else the decoder
+// order accepts) through the decoder the engine ships with. A decoded image
+// must be in a format the upload takes and hold exactly the bytes the upload
+// will read for it; a refusal must say why.
 
 #include "engine/textures/ImageDecoder.h"
+#include "engine/textures/PixelFormat.h"
 
 #include <cstdlib>
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Engine::SDecodedImage image;
-    if (!Engine::DecodeImage(data, size, image)) return 0;
-    if (image.width == 0 || image.height == 0 ||
-        image.pixels.size() != size_t(image.width) * image.height * (image.bitsPerPixel / 8))
+    std::string why;
+    if (!Engine::DecodeImage(data, size, image, &why))
+    {
+        if (why.empty() || !image.pixels.empty()) std::abort();
+        return 0;
+    }
+    if (image.width == 0 || image.height == 0 || !Engine::IsPixelFormatSupported(image.format) ||
+        Engine::IsDepthPixelFormat(image.format) ||
+        image.bitsPerPixel != Engine::GetPixelFormatBits(image.format) ||
+        image.pixels.size() != Engine::GetPixelDataSize(image.format, image.width, image.height))
         std::abort();
     return 0;
 }

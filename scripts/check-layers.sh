@@ -63,7 +63,7 @@ Bullet         bt*.h LinearMath/* BulletCollision/* BulletDynamics/*  in  physic
 FreeType       ft2build.h freetype/* FT_FREETYPE_H    in  tools/halcyra-tool tools/fontbake  # fonts are baked offline by the tool; the game reads baked pages
 DevIL          IL/*                                   in  tests                           # a reference decoder our image readers are checked against
 libpng         png.h                                  in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
-libjpeg        jpeglib.h                              in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
+libjpeg        jpeglib.h                              in  engine/textures app/platform tools/assetlib tests  # image files are read by textures, written by screenshots and the asset writers; tests write reference JPEGs
 zlib           zlib.h                                 in  core/filesystem engine/textures app/platform tools/assetlib tests bench fuzz  # packs, PNG textures, screenshots and the pack writer inflate or deflate
 GoogleTest     gtest/* gmock/*                        in  tests                           # the test framework
 Benchmark      benchmark/*                            in  bench                           # the benchmark framework

@@ -1,17 +1,19 @@
 #pragma once
 // Decoding of loose texture images into engine pixels. The bytes are offered
-// to the readers in a fixed order (TGA, then PNG, then BMP; JPEG data is not
-// accepted); the first that accepts them wins, whatever the file's extension
-// says. Pixels come out as stored by the image, rows bottom first (the first
-// row is texture coordinate t = 0), with the engine format code of the
-// layout: luminance 2, RGB 5, RGBA 6, BGR 7, BGRA 8 (ImageReaders.h lists
-// which stored layouts give which).
+// to the readers in a fixed order (TGA, then JPEG, then PNG, then BMP); the
+// first that accepts them wins, whatever the file's extension says. Pixels
+// come out rows bottom first (the first row is texture coordinate t = 0), in
+// a format the upload takes: luminance 2, RGB 5, RGBA 6, BGR 7, BGRA 8,
+// luminance + alpha 14 (ImageReaders.h lists which stored layouts give
+// which). The game's loose textures and the tool share this one decoder.
 //
 // Every input is untrusted (textures come with mods): a damaged image is a
-// failed decode, never a crash.
+// failed decode, never a crash. A refusal says why in `why` (too large with
+// the limits, an unsupported variant, or damaged at a byte offset).
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace Engine
@@ -25,5 +27,5 @@ struct SDecodedImage
     std::vector<uint8_t> pixels;
 };
 
-bool DecodeImage(const uint8_t* data, size_t size, SDecodedImage& out);
+bool DecodeImage(const uint8_t* data, size_t size, SDecodedImage& out, std::string* why = nullptr);
 } // namespace Engine

@@ -163,3 +163,30 @@ TEST(TexCommand, RefusedInputIsAnError)
     }
     EXPECT_FALSE(TestFileExists(dir / "x.tex"));
 }
+
+TEST(TexCommand, GreyAndAlphaImagesLoadAndRefusalsSayWhy)
+{
+    CTempDir dir;
+    // Grey + alpha, as painting programs write flat art with soft edges.
+    SImage greyAlpha = MakeTestImage(5, 3, 2);
+    WriteTestFile(dir / "ga.png", EncodePng(greyAlpha));
+    SToolResult made = RunTool({"tex", "from-image", dir / "ga.png", dir / "ga.tex"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(RunTool({"tex", "to-image", dir / "ga.tex", dir / "back.png"}).status, 0);
+    EXPECT_EQ(ReadTestFile(dir / "back.png"), AsString(EncodePng(greyAlpha)));
+    SToolResult info = RunTool({"tex", "info", dir / "ga.tex"});
+    EXPECT_NE(info.out.find("\"format\": \"la8\""), std::string::npos) << info.out;
+
+    // A valid image over the size limit is refused as too large, with the limit.
+    std::vector<uint8_t> wide = EncodePng(MakeTestImage(16385, 1, 1));
+    WriteTestFile(dir / "wide.png", wide);
+    SToolResult refused = RunTool({"tex", "from-image", dir / "wide.png", dir / "wide.tex"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("too large"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("16384"), std::string::npos) << refused.err;
+    std::vector<uint8_t> small = EncodePng(MakeTestImage(40, 40, 3));
+    WriteTestFile(dir / "cut.png", std::vector<uint8_t>(small.begin(), small.begin() + long(small.size() / 2)));
+    SToolResult cut = RunTool({"tex", "from-image", dir / "cut.png", dir / "x.tex"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find("damaged at byte"), std::string::npos) << cut.err;
+}

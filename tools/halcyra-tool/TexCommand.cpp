@@ -23,8 +23,8 @@ const char kUsage[] = "usage: halcyra-tool tex from-image IN OUT.tex [--format r
                       "       halcyra-tool tex to-image IN.tex OUT.png\n"
                       "       halcyra-tool tex info IN.tex\n"
                       "\n"
-                      "from-image  reads a TGA, BMP or PNG image the way the game reads loose\n"
-                      "            textures and writes it as a .tex file: in the image's own pixel\n"
+                      "from-image  reads a TGA, JPEG, PNG or BMP image the way the game reads\n"
+                      "            loose textures and writes it as a .tex file: in the image's own pixel\n"
                       "            format unless --format says otherwise, with mipmaps built by the\n"
                       "            game (--mipmaps, trilinear minification) or not (linear), and\n"
                       "            clamped (--clamp) or repeating texture coordinates.\n"
@@ -181,9 +181,10 @@ int FromImage(int argc, char** argv)
     std::string bytes;
     if (!ReadHostFile(in, bytes)) return ToolError("cannot read '" + in + "'");
     Engine::SDecodedImage image;
-    if (!Engine::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image) ||
-        !IsColorFormat(image.format))
-        return ToolError("'" + in + "' is not a TGA, BMP or PNG image the game can load");
+    std::string why;
+    if (!Engine::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image, &why))
+        return ToolError("'" + in + "' cannot be loaded by the game: " + why);
+    if (!IsColorFormat(image.format)) return ToolError("'" + in + "' has no colour format a texture takes");
     if (!format) format = image.format;
     std::vector<uint8_t> pixels =
         Convert(image.format, format, image.pixels, size_t(image.width) * image.height);
