@@ -24,6 +24,7 @@ bool CPackFile::Open(const std::string& hostPath)
     m_entries.clear();
     m_index.clear();
     m_rejected = 0;
+    m_rejectedNames.clear();
 
     CNormalFile file;
     if (!file.OpenHost(hostPath))
@@ -62,6 +63,7 @@ bool CPackFile::Open(const std::string& hostPath)
         if (entry.name.empty() || !inside || !sized)
         {
             ++m_rejected;
+            m_rejectedNames.push_back(entry.name.empty() ? "#" + std::to_string(i) : entry.name);
             continue;
         }
         m_index.emplace(entry.name, static_cast<int>(m_entries.size())); // first one wins

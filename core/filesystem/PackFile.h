@@ -44,6 +44,8 @@ public:
     // Entries in the directory that were refused because their data does not
     // fit the archive or their method is unknown.
     uint32_t GetRejectedCount() const { return m_rejected; }
+    // Their names as the directory gives them ("#N" for the Nth entry when empty).
+    const std::vector<std::string>& GetRejectedNames() const { return m_rejectedNames; }
     const std::string& GetHostPath() const { return m_hostPath; }
     const std::string& GetName() const { return m_name; }
 
@@ -54,4 +56,5 @@ private:
     std::vector<SPackEntry> m_entries;
     std::unordered_map<std::string, int> m_index;
     uint32_t m_rejected = 0;
+    std::vector<std::string> m_rejectedNames;
 };

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 TEST(PakCommand, CreateListExtractRoundTrip)
 {
     CTempDir dir;
@@ -103,4 +110,123 @@ TEST(CatCommand, PrintsWhatTheGameFinds)
     SToolResult noRoot = RunTool({"cat", "--data", dir / "nowhere", "x"});
     EXPECT_EQ(noRoot.status, 1);
     EXPECT_NE(noRoot.err.find("--data"), std::string::npos);
+}
+
+TEST(PakCommand, CreateKeepsSymbolicLinksInsideTheFolder)
+{
+    CTempDir dir;
+    WriteTestFile(dir / "src/a.txt", "inside");
+    WriteTestFile(dir / "src/sub/deep.txt", "deep");
+    WriteTestFile(dir / "host-secret.txt", "outside");
+    std::filesystem::create_symlink("a.txt", dir / "src/sibling.txt");
+    std::filesystem::create_symlink("sub/deep.txt", dir / "src/up.txt");
+    std::filesystem::create_symlink(dir / "host-secret.txt", dir / "src/leak.txt");
+    std::filesystem::create_directory_symlink("sub", dir / "src/subfolder");
+    std::filesystem::create_symlink("missing.txt", dir / "src/dangling.txt");
+
+    const std::string pak = dir / "out.pak";
+    SToolResult created = RunTool({"pak", "create", pak, dir / "src"});
+    ASSERT_EQ(created.status, 0) << created.err;
+    for (const char* skipped : {"leak.txt", "subfolder", "dangling.txt"})
+        EXPECT_NE(created.err.find(skipped), std::string::npos) << skipped << "\n" << created.err;
+    SToolResult listed = RunTool({"pak", "list", pak});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.find(".."), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("secret"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("leak"), std::string::npos) << listed.out;
+    ASSERT_EQ(RunTool({"pak", "extract", pak, dir / "out"}).status, 0);
+    EXPECT_EQ(ReadTestFile(dir / "out/a.txt"), "inside");
+    EXPECT_EQ(ReadTestFile(dir / "out/sibling.txt"), "inside");
+    EXPECT_EQ(ReadTestFile(dir / "out/up.txt"), "deep");
+    EXPECT_EQ(ReadTestFile(dir / "out/sub/deep.txt"), "deep");
+    EXPECT_FALSE(TestFileExists(dir / "out/subfolder/deep.txt"));
+}
+
+namespace
+{
+// Runs the tool in a child process and reports its peak resident memory in KiB.
+int RunToolPeakKiB(const std::vector<std::string>& args, long& peakKiB)
+{
+    std::vector<std::string> all = {HALCYRA_TOOL_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage = {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(PakCommand, CreateStreamsLargeFilesThroughFixedMemory)
+{
+    CTempDir dir;
+    // 200 MB of zeros as a sparse file: no disk used, but every byte is read.
+    const uint64_t big = uint64_t(200) << 20;
+    WriteTestFile(dir / "src/big.bin", std::string());
+    std::filesystem::resize_file(dir / "src/big.bin", big);
+    // Noise zlib cannot shrink: stored instead of growing.
+    std::string noise(300000, '\0');
+    uint32_t state = 12345;
+    for (char& c : noise)
+        c = char((state = state * 1664525u + 1013904223u) >> 24);
+    WriteTestFile(dir / "src/noise.bin", noise);
+
+    long peak = 0;
+    ASSERT_EQ(RunToolPeakKiB({"pak", "create", dir / "out.pak", dir / "src"}, peak), 0);
+    EXPECT_LT(peak, 32 * 1024) << "peak resident memory " << peak << " KiB";
+    SToolResult listed = RunTool({"pak", "list", dir / "out.pak"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find("big.bin\t209715200\t"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("\tzlib\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("noise.bin\t300000\t300000\tstored\n"), std::string::npos) << listed.out;
+    EXPECT_LT(std::filesystem::file_size(dir / "out.pak"), uint64_t(2) << 20);
+    ASSERT_EQ(RunTool({"pak", "extract", dir / "out.pak", dir / "out"}).status, 0);
+    EXPECT_EQ(ReadTestFile(dir / "out/noise.bin"), noise);
+    EXPECT_EQ(std::filesystem::file_size(dir / "out/big.bin"), big);
+}
+
+TEST(PakCommand, DamagedEntriesMakeListAndExtractFail)
+{
+    CTempDir dir;
+    CPackWriter w;
+    w.Add("good.txt", "fine");
+    w.Add("bad.txt", "broken");
+    std::vector<uint8_t> bytes = w.Build();
+    // The second directory entry's data offset points past the archive.
+    const size_t second = bytes.size() - 288;
+    bytes[second + 264] = 0x7F;
+    WriteTestFile(dir / "damaged.pak", bytes);
+
+    SToolResult listed = RunTool({"pak", "list", dir / "damaged.pak"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_NE(listed.out.find("good.txt"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.err.find("'bad.txt'"), std::string::npos) << listed.err;
+    SToolResult extracted = RunTool({"pak", "extract", dir / "damaged.pak", dir / "out"});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_NE(extracted.err.find("'bad.txt'"), std::string::npos) << extracted.err;
+    EXPECT_EQ(ReadTestFile(dir / "out/good.txt"), "fine");
+
+    // Only damaged entries: nothing listed, and that is a failure too.
+    CPackWriter lone;
+    lone.Add("only.txt", "x");
+    std::vector<uint8_t> loneBytes = lone.Build();
+    loneBytes[loneBytes.size() - 288 + 264] = 0x7F;
+    WriteTestFile(dir / "lone.pak", loneBytes);
+    SToolResult empty = RunTool({"pak", "list", dir / "lone.pak"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_TRUE(empty.out.empty());
+    EXPECT_NE(empty.err.find("'only.txt'"), std::string::npos) << empty.err;
 }

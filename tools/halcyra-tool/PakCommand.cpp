@@ -25,11 +25,18 @@ const char* kUsage =
     "       halcyra-tool pak extract FILE.pak DIR\n"
     "\n"
     "create   packs every file below DIR; entry names are relative to DIR,\n"
-    "         lower-cased, with '/' separators (zlib by default)\n"
+    "         lower-cased, with '/' separators (zlib by default; an entry that\n"
+    "         zlib would make larger is stored). Symbolic links are never followed\n"
+    "         out of DIR: a link to a file inside DIR is packed under the link's\n"
+    "         own name; links to folders, and to anything outside DIR, are\n"
+    "         skipped with a warning\n"
     "list     one line per directory entry: name, original size, stored size,\n"
     "         method (stored or zlib), separated by tabs\n"
     "extract  writes every entry below DIR; entries whose name is absolute or\n"
-    "         contains '..' are refused (exit status 1 when any was)\n";
+    "         contains '..' are refused\n"
+    "\n"
+    "list and extract name every damaged or refused entry and then exit with\n"
+    "status 1.\n";
 
 int Create(int argc, char** argv)
 {
@@ -49,11 +56,30 @@ int Create(int argc, char** argv)
         return ToolError(std::string("pak create: not a folder: ") + argv[2]);
 
     std::map<std::string, fs::path> files; // sorted by entry name
+    const fs::path canonicalRoot = fs::canonical(root, ec);
+    if (ec)
+        return ToolError("pak create: cannot resolve " + root.string() + ": " + ec.message());
+    // Symbolic links are never followed out of DIR: a link to a file inside
+    // it is packed under the link's own name, anything else is skipped.
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
     {
-        if (!it->is_regular_file(ec))
+        std::error_code linkError;
+        if (it->is_symlink(linkError))
+        {
+            fs::path target = fs::canonical(it->path(), linkError);
+            const bool regular = !linkError && fs::is_regular_file(target, linkError);
+            const fs::path inside = linkError ? fs::path() : target.lexically_relative(canonicalRoot);
+            const bool outside = inside.empty() || *inside.begin() == "..";
+            if (!regular || outside)
+            {
+                std::fprintf(stderr, "halcyra-tool: pak create: warning: skipped link %s: %s\n", it->path().c_str(),
+                             !regular ? "it does not lead to a file" : "it leads outside the folder");
+                continue;
+            }
+        }
+        else if (!it->is_regular_file(ec))
             continue;
-        std::string name = NormalizePath(fs::relative(it->path(), root, ec).generic_string());
+        std::string name = NormalizePath(it->path().lexically_relative(root).generic_string());
         if (name.size() > CPackFile::kNameSize - 1)
             return ToolError("pak create: name longer than 255 bytes: " + name);
         auto [pos, inserted] = files.emplace(name, it->path());
@@ -64,18 +90,17 @@ int Create(int argc, char** argv)
     if (ec)
         return ToolError("pak create: cannot list " + root.string() + ": " + ec.message());
 
-    CPackWriter writer;
-    for (const auto& [name, path] : files)
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return ToolError("pak create: cannot read " + path.string());
-        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        writer.Add(name, data, method);
-    }
+    CPackStreamWriter writer;
     std::string error;
-    if (!writer.WriteFile(argv[1], &error))
+    bool ok = writer.Open(argv[1], &error);
+    for (auto it = files.begin(); ok && it != files.end(); ++it)
+        ok = writer.AddFile(it->first, it->second.string(), method, &error);
+    ok = ok && writer.Finish(&error);
+    if (!ok)
+    {
+        std::remove(argv[1]);
         return ToolError("pak create: " + error);
+    }
     return 0;
 }
 
@@ -86,9 +111,9 @@ bool OpenPack(const char* path, CPackFile& pack)
         ToolError(std::string("pak: not a readable pack archive: ") + path);
         return false;
     }
-    if (pack.GetRejectedCount() > 0)
-        std::fprintf(stderr, "halcyra-tool: %s: %u damaged entries skipped (data outside the archive)\n", path,
-                     pack.GetRejectedCount());
+    for (const std::string& name : pack.GetRejectedNames())
+        std::fprintf(stderr, "halcyra-tool: %s: damaged entry '%s' skipped (data outside the archive)\n", path,
+                     name.c_str());
     return true;
 }
 
@@ -105,7 +130,7 @@ int List(int argc, char** argv)
         std::printf("%s\t%u\t%u\t%s\n", e.name.c_str(), e.originalSize, e.storedSize,
                     e.method == CPackFile::METHOD_ZLIB ? "zlib" : "stored");
     }
-    return 0;
+    return pack.GetRejectedCount() > 0 ? 1 : 0;
 }
 
 int Extract(int argc, char** argv)
@@ -123,7 +148,7 @@ int Extract(int argc, char** argv)
         return ToolError("pak extract: cannot set up decompression");
 
     fs::path out = argv[2];
-    int status = 0;
+    int status = pack.GetRejectedCount() > 0 ? 1 : 0;
     std::vector<char> buffer(1 << 16);
     for (uint32_t i = 0; i < pack.GetEntryCount(); ++i)
     {
@@ -144,7 +169,13 @@ int Extract(int argc, char** argv)
             return ToolError("pak extract: cannot create " + target.string());
         CPackedFile entry(&fileSystem, &pack, static_cast<int>(i));
         if (!entry.Open(nullptr))
-            return ToolError("pak extract: cannot read " + e.name);
+        {
+            std::fprintf(stderr, "halcyra-tool: entry '%s' is damaged: it cannot be read\n", e.name.c_str());
+            file.close();
+            fs::remove(target, ec);
+            status = 1;
+            continue;
+        }
         uint32_t left = entry.GetSize();
         while (left > 0)
         {
