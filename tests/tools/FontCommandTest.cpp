@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -108,5 +109,85 @@ TEST(FontCommand, RefusesBadInput)
     EXPECT_NE(good.out.find("\"pageCount\": 2"), std::string::npos) << good.out;
     EXPECT_EQ(RunTool({"font", "bake", dir / "text.fnt", "16", dir / "o.fnt"}).status, 1);
     EXPECT_EQ(RunTool({"font", "bake", kFace, "16", dir / "o.fnt", "--chars", "90-80"}).status, 1);
+}
+
+// The face with its glyph table's bytes changed by damage(offset, length, bytes).
+template <class F>
+std::string DamagedFace(F damage)
+{
+    std::string face = ReadTestFile(kFace);
+    auto be = [&](size_t at, int n)
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i)
+            v = v << 8 | uint8_t(face[at + size_t(i)]);
+        return v;
+    };
+    const uint32_t tables = be(4, 2);
+    for (uint32_t i = 0; i < tables; ++i)
+        if (face.compare(12 + i * 16, 4, "glyf") == 0)
+        {
+            damage(12 + i * 16, be(12 + i * 16 + 8, 4), be(12 + i * 16 + 12, 4), face);
+            return face;
+        }
+    return {};
+}
+
+TEST(FontCommand, DamagedFacesAreErrors)
+{
+    if (!TestFileExists(kFace)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    CTempDir dir;
+    // Glyph data wiped: FreeType reads every glyph as empty.
+    std::string wiped = DamagedFace([](size_t, uint32_t offset, uint32_t length, std::string& face)
+                                    { std::fill(face.begin() + offset, face.begin() + offset + length, '\0'); });
+    // The glyph table moved to the end of the file and the file cut inside it.
+    std::string cut = DamagedFace(
+        [](size_t entry, uint32_t offset, uint32_t length, std::string& face)
+        {
+            const uint32_t moved = uint32_t(face.size());
+            face += face.substr(offset, length);
+            for (int i = 0; i < 4; ++i)
+                face[entry + 8 + size_t(i)] = char(moved >> (24 - 8 * i));
+            face.resize(moved + length / 2);
+        });
+    ASSERT_FALSE(wiped.empty());
+    ASSERT_FALSE(cut.empty());
+    WriteTestFile(dir / "wiped.ttf", wiped);
+    WriteTestFile(dir / "cut.ttf", cut);
+    for (const char* name : {"wiped.ttf", "cut.ttf"})
+    {
+        SToolResult r = RunTool({"font", "bake", dir / name, "16", dir / "out.fnt"});
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find("damaged"), std::string::npos) << name << ": " << r.err;
+        EXPECT_FALSE(TestFileExists(dir / "out.fnt")) << name;
+    }
+}
+
+TEST(FontCommand, LackingCodesAreNamedAndTakenFromTheFallback)
+{
+    const std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    if (!TestFileExists(kFace) || !TestFileExists(mono)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    CTempDir dir;
+    // The monospaced face has no Latin digraphs (U+01C4..); the plain one has.
+    SToolResult alone = RunTool({"font", "bake", mono, "16", dir / "a.fnt", "--chars", "0x41,0x1C4-0x1C5"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_NE(alone.err.find("warning"), std::string::npos) << alone.err;
+    EXPECT_NE(alone.err.find("0x1C4-0x1C5"), std::string::npos) << alone.err;
+    SBakedFont font;
+    ASSERT_TRUE(ParseFile(ReadTestFile(dir / "a.fnt"), font));
+    EXPECT_EQ(font.glyphs.count(0x1C4), 0u);
+    EXPECT_EQ(font.glyphs.count('A'), 1u);
+
+    SToolResult filled =
+        RunTool({"font", "bake", mono, "16", dir / "b.fnt", "--chars", "0x41,0x1C4-0x1C5", "--fallback", kFace});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_EQ(filled.err.find("warning"), std::string::npos) << filled.err;
+    SBakedFont both;
+    ASSERT_TRUE(ParseFile(ReadTestFile(dir / "b.fnt"), both));
+    ASSERT_EQ(both.glyphs.count(0x1C4), 1u);
+    EXPECT_GT(both.glyphs.at(0x1C4).width, 5);
+    // "A" still comes from the main face: the monospaced advance.
+    EXPECT_EQ(both.glyphs.at('A').advance, font.glyphs.at('A').advance);
+    EXPECT_EQ(RunTool({"font", "bake", mono, "16", dir / "c.fnt", "--fallback", dir / "none.ttf"}).status, 1);
 }
 } // namespace
