@@ -63,7 +63,7 @@ Bullet         bt*.h LinearMath/* BulletCollision/* BulletDynamics/*  in  physic
 FreeType       ft2build.h freetype/* FT_FREETYPE_H FT_TRUETYPE_TABLES_H  in  tools/halcyra-tool tools/fontbake  # fonts are baked offline by the tool; the game reads baked pages
 DevIL          IL/*                                   in  tests                           # a reference decoder our image readers are checked against
 libpng         png.h                                  in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
-libjpeg        jpeglib.h                              in  engine/textures app/platform tools/assetlib tests  # image files are read by textures, written by screenshots and the asset writers; tests write reference JPEGs
+libjpeg        jpeglib.h                              in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
 zlib           zlib.h                                 in  core/filesystem engine/textures app/platform tools/assetlib tests bench fuzz  # packs, PNG textures, screenshots and the pack writer inflate or deflate
 libsndfile     sndfile.h                              in  tools/halcyra-tool tests        # the tool converts modders' sound files (WAV of any layout, FLAC, Ogg, AIFF) to the game's wave layout; tests write such files
 libsamplerate  samplerate.h                           in  tools/halcyra-tool              # the tool resamples converted sounds through a well-kept resampler

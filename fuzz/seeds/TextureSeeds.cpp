@@ -1,5 +1,5 @@
 // Seeds for the texture fuzzers: `.tex` bodies, settings files and small
-// TGA, BMP and PNG images, all made by our own writers.
+// TGA, BMP, PNG and JPEG images, all made by our own writers.
 
 #include "core/filesystem/ResourceHeader.h"
 #include "fuzz/seeds/Seeds.h"
@@ -59,6 +59,9 @@ void WriteImageSeeds(CSeedWriter& out)
     }
     out.Add("paeth.png", EncodePng(MakeTestImage(9, 9, 4), 4));
     out.Add("interlaced.png", EncodePng(MakeTestImage(11, 9, 3), 2, true));
+    out.Add("baseline.jpg", EncodeJpeg(MakeTestImage(9, 7, 3), 80));
+    out.Add("progressive.jpg", EncodeJpeg(MakeTestImage(9, 7, 3), 80, true));
+    out.Add("grey.jpg", EncodeJpeg(MakeTestImage(17, 3, 1), 60));
 }
 } // namespace
 

@@ -4,6 +4,12 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include <csetjmp>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -271,4 +277,59 @@ SImage MakeTestImage(uint32_t width, uint32_t height, uint32_t channels, uint32_
                 image.pixels[(size_t(y) * width + x) * channels + c] =
                     uint8_t(x * 37 + y * 91 + c * 53 + seed * 17 + ((x ^ y) & 3) * 7);
     return image;
+}
+
+namespace
+{
+struct SJpegWriteErrors
+{
+    jpeg_error_mgr manager;
+    jmp_buf jump;
+};
+
+void JpegWriteError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<SJpegWriteErrors*>(info->err)->jump, 1);
+}
+
+// libjpeg reports errors by longjmp: nothing with a destructor lives here.
+bool CompressJpeg(jpeg_compress_struct* info, SJpegWriteErrors* errors, const SImage* image, int quality,
+                  bool progressive, unsigned char** buffer, unsigned long* size)
+{
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_compress(info);
+    jpeg_mem_dest(info, buffer, size);
+    info->image_width = image->width;
+    info->image_height = image->height;
+    info->input_components = int(image->channels);
+    info->in_color_space = image->channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(info);
+    jpeg_set_quality(info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(info);
+    jpeg_start_compress(info, TRUE);
+    const size_t stride = size_t(image->width) * image->channels;
+    while (info->next_scanline < info->image_height)
+    {
+        JSAMPROW row = const_cast<JSAMPROW>(image->pixels.data() + info->next_scanline * stride);
+        jpeg_write_scanlines(info, &row, 1);
+    }
+    jpeg_finish_compress(info);
+    return true;
+}
+} // namespace
+
+std::vector<uint8_t> EncodeJpeg(const SImage& image, int quality, bool progressive)
+{
+    if (!image.IsValid() || (image.channels != 1 && image.channels != 3) || quality < 1 || quality > 100) return {};
+    jpeg_compress_struct info = {};
+    SJpegWriteErrors errors = {};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegWriteError;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    std::vector<uint8_t> out;
+    if (CompressJpeg(&info, &errors, &image, quality, progressive, &buffer, &size)) out.assign(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Writers of the three loose image formats the game accepts beside `.tex`
-// files (TGA, BMP, PNG), used by the tool, the tests and the fuzz seeds.
+// Writers of the loose image formats the game accepts beside `.tex` files
+// (TGA, BMP, PNG, JPEG), used by the tool, the tests and the fuzz seeds.
 // Images are 8 bits per channel, rows top first, channels interleaved: 1 =
 // luminance, 2 = luminance + alpha, 3 = R G B, 4 = R G B A.
 
@@ -40,6 +40,10 @@ std::vector<uint8_t> EncodeTga(const SImage& image, const STgaOptions& options =
 // BMP: BITMAPINFOHEADER, uncompressed, 24 bits (grey and RGB) or 32 bits
 // (anything with alpha); bottom-up unless topDown (negative height).
 std::vector<uint8_t> EncodeBmp(const SImage& image, bool topDown = false);
+
+// JPEG through libjpeg: grey (1 channel) or colour (3), at quality 1 .. 100,
+// baseline or progressive. Empty when the image has another channel count.
+std::vector<uint8_t> EncodeJpeg(const SImage& image, int quality = 90, bool progressive = false);
 
 // A deterministic pattern with distinct values across channels and rows.
 SImage MakeTestImage(uint32_t width, uint32_t height, uint32_t channels, uint32_t seed = 1);

@@ -14,9 +14,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
-#include <jpeglib.h>
-
 #include <cmath>
 #include <random>
 
@@ -505,36 +502,6 @@ TEST(ImageReaders, BmpMasksAndPalettesWidenExactly)
 
 namespace
 {
-// A JPEG written by the codec library itself (the reference writer).
-std::vector<uint8_t> EncodeJpeg(const SImage& image, bool progressive, int quality)
-{
-    jpeg_compress_struct info = {};
-    jpeg_error_mgr errors = {};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = image.width;
-    info.image_height = image.height;
-    info.input_components = int(image.channels);
-    info.in_color_space = image.channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height)
-    {
-        JSAMPROW row = const_cast<JSAMPROW>(&image.pixels[size_t(info.next_scanline) * image.width * image.channels]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
-}
-
 // A smooth picture, which a high-quality JPEG keeps within a few levels.
 SImage SmoothImage(uint32_t width, uint32_t height, uint32_t channels)
 {
@@ -559,7 +526,7 @@ TEST(ImageReaders, JpegBaselineAndProgressiveDecodeWithinTolerance)
         {
             const std::string what = std::to_string(channels) + (progressive ? " progressive" : " baseline");
             SImage source = SmoothImage(37, 21, channels); // sides that are no multiple of a block
-            std::vector<uint8_t> jpeg = EncodeJpeg(source, progressive, 95);
+            std::vector<uint8_t> jpeg = EncodeJpeg(source, 95, progressive);
             SDecodedImage image;
             std::string why;
             ASSERT_TRUE(DecodeImage(jpeg.data(), jpeg.size(), image, &why)) << what << ": " << why;
@@ -591,7 +558,7 @@ TEST(ImageReaders, JpegBaselineAndProgressiveDecodeWithinTolerance)
 TEST(ImageReaders, RefusalsNameTheirReason)
 {
     std::vector<uint8_t> png = EncodePng(MakeTestImage(8, 8, 3), 4);
-    std::vector<uint8_t> jpeg = EncodeJpeg(SmoothImage(32, 32, 3), false, 90);
+    std::vector<uint8_t> jpeg = EncodeJpeg(SmoothImage(32, 32, 3), 90);
     std::vector<uint8_t> hugePng = png;
     // 20000 x 8 pixels: over the side limit (the checksum is fixed below).
     hugePng[16] = 0, hugePng[17] = 0, hugePng[18] = 0x4E, hugePng[19] = 0x20;
