@@ -65,7 +65,7 @@ DevIL          IL/*                                   in  tests                 
 libpng         png.h                                  in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
 libjpeg        jpeglib.h                              in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
 zlib           zlib.h                                 in  core/filesystem engine/textures app/platform tools/assetlib tests bench fuzz  # packs, PNG textures, screenshots and the pack writer inflate or deflate
-libsndfile     sndfile.h                              in  tools/halcyra-tool tests        # the tool converts modders' sound files (WAV of any layout, FLAC, Ogg, AIFF) to the game's wave layout; tests write such files
+libsndfile     sndfile.h                              in  tools/halcyra-tool tests        # the tool converts sound files of any layout (WAV, FLAC, Ogg, AIFF) to the wave layout of the game; tests write such files
 libsamplerate  samplerate.h                           in  tools/halcyra-tool              # the tool resamples converted sounds through a well-kept resampler
 GoogleTest     gtest/* gmock/*                        in  tests                           # the test framework
 Benchmark      benchmark/*                            in  bench                           # the benchmark framework
