@@ -4,6 +4,7 @@
 
 #include "core/filesystem/FileSystem.h"
 #include "engine/device/GLCalls.h"
+#include "engine/textures/ImageDecoder.h"
 #include "engine/textures/TextureManager.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tools/assetlib/ImageFiles.h"
@@ -171,6 +172,41 @@ TEST_F(TextureGl, LooseImagesWinOverTexFiles)
     EXPECT_EQ(Parameter(a, GL_TEXTURE_WRAP_T), GL_REPEAT);
     for (int32_t h : {a, b, c})
         T().Release(h);
+}
+
+TEST_F(TextureGl, JpegAndGreyAlphaImagesUpload)
+{
+    // JPEG content under a PNG name, and grey with alpha, which painting
+    // programs write for flat art.
+    SImage colour = MakeTestImage(8, 8, 3, 3);
+    std::vector<uint8_t> jpeg = EncodeJpeg(colour, 90);
+    m_env.WriteData("Textures/J.png", jpeg);
+    SImage greyAlpha = MakeTestImage(4, 2, 2, 4); // sides of powers of two: mipmaps keep level 0 as is
+    m_env.WriteData("Textures/G.png", EncodePng(greyAlpha));
+
+    int32_t j = T().Acquire("Textures/J.tex"), g = T().Acquire("Textures/G.tex");
+    ASSERT_NE(j, -1);
+    ASSERT_NE(g, -1);
+    EXPECT_EQ(T().Get(j)->GetFormat(), 5u);
+    EXPECT_EQ(T().Get(j)->GetWidth(), 8u);
+    SDecodedImage decoded;
+    ASSERT_TRUE(DecodeImage(jpeg.data(), jpeg.size(), decoded));
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i < decoded.pixels.size(); i += 3)
+        expected.insert(expected.end(), {decoded.pixels[i], decoded.pixels[i + 1], decoded.pixels[i + 2], 255});
+    EXPECT_EQ(ReadBack(j), expected);
+    EXPECT_EQ(T().Get(g)->GetFormat(), 14u);
+    // Luminance reads back as red (green and blue 0), alpha as alpha.
+    std::vector<uint8_t> greyExpected;
+    for (uint32_t y = greyAlpha.height; y-- > 0;)
+        for (uint32_t x = 0; x < greyAlpha.width; ++x)
+        {
+            const uint8_t* p = &greyAlpha.pixels[(size_t(y) * greyAlpha.width + x) * 2];
+            greyExpected.insert(greyExpected.end(), {p[0], 0, 0, p[1]});
+        }
+    EXPECT_EQ(ReadBack(g), greyExpected);
+    T().Release(j);
+    T().Release(g);
 }
 
 TEST_F(TextureGl, SettingsFileChoosesMipmapsAndWrap)
