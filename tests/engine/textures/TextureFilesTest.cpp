@@ -8,6 +8,7 @@
 #include "engine/textures/TexBody.h"
 #include "engine/textures/TextureSettings.h"
 #include "tests/engine/ImageLibraryDecoder.h"
+#include "tools/assetlib/ByteWriter.h"
 #include "tools/assetlib/ImageFiles.h"
 #include "tools/assetlib/TexWriter.h"
 
@@ -394,15 +395,6 @@ TEST(ImageReaders, PngOfEveryColourTypeAndDepthMatchesItsSamples)
 
 namespace
 {
-void Put16LE(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)});
-}
-void Put32LE(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
-}
-
 // A BMP as other painting programs write them: `headerSize` 40 with masks
 // after it, or 108/124 with the masks inside; `pixels` are the stored rows
 // (bottom first), already padded.
@@ -411,27 +403,27 @@ std::vector<uint8_t> HandMadeBmp(uint32_t headerSize, uint32_t width, uint32_t h
                                  const std::vector<uint8_t>& palette, const std::vector<uint8_t>& pixels)
 {
     std::vector<uint8_t> info;
-    Put32LE(info, headerSize);
-    Put32LE(info, width);
-    Put32LE(info, height);
-    Put16LE(info, 1);
-    Put16LE(info, bits);
-    Put32LE(info, compression);
-    Put32LE(info, uint32_t(pixels.size()));
-    Put32LE(info, 2835);
-    Put32LE(info, 2835);
-    Put32LE(info, uint32_t(palette.size() / 4));
-    Put32LE(info, 0);
+    Put32(info, headerSize);
+    Put32(info, width);
+    Put32(info, height);
+    Put16(info, 1);
+    Put16(info, bits);
+    Put32(info, compression);
+    Put32(info, uint32_t(pixels.size()));
+    Put32(info, 2835);
+    Put32(info, 2835);
+    Put32(info, uint32_t(palette.size() / 4));
+    Put32(info, 0);
     std::vector<uint8_t> after;
     for (uint32_t m : masks)
-        Put32LE(headerSize > 40 ? info : after, m);
+        Put32(headerSize > 40 ? info : after, m);
     info.resize(headerSize, 0);
     after.insert(after.end(), palette.begin(), palette.end());
     std::vector<uint8_t> out = {'B', 'M'};
     const uint32_t offset = 14 + headerSize + uint32_t(after.size());
-    Put32LE(out, offset + uint32_t(pixels.size()));
-    Put32LE(out, 0);
-    Put32LE(out, offset);
+    Put32(out, offset + uint32_t(pixels.size()));
+    Put32(out, 0);
+    Put32(out, offset);
     out.insert(out.end(), info.begin(), info.end());
     out.insert(out.end(), after.begin(), after.end());
     out.insert(out.end(), pixels.begin(), pixels.end());
