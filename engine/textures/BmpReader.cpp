@@ -72,7 +72,8 @@ EImageRead ReadBmp(const uint8_t* data, size_t size, SDecodedImage& out, std::st
     if (headerSize > size - 14) return damaged(size, "the header is cut");
     const uint8_t* header = data + 14;
     const int32_t rawWidth = int32_t(Read32(header + 4)), rawHeight = int32_t(Read32(header + 8));
-    const uint32_t planes = Read16(header + 12), bits = Read16(header + 14), compression = Read32(header + 16);
+    const uint32_t planes = Read16(header + 12), bits = Read16(header + 14),
+                   compression = Read32(header + 16);
     const uint32_t colorsUsed = Read32(header + 32);
     if (planes != 1) return damaged(26, "plane count");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
@@ -114,7 +115,8 @@ EImageRead ReadBmp(const uint8_t* data, size_t size, SDecodedImage& out, std::st
     }
     const bool hasAlpha = alpha.bits > 0;
     const uint32_t outBytes = hasAlpha ? 4 : 3;
-    if (!ImageSizeAllowed(width, height, outBytes)) return why = ImageSizeReason(width, height), IMAGE_READ_REFUSED;
+    if (!ImageSizeAllowed(width, height, outBytes))
+        return why = ImageSizeReason(width, height), IMAGE_READ_REFUSED;
 
     // The palette: B G R and a spare byte per entry.
     uint32_t paletteSize = 0;
@@ -144,12 +146,14 @@ EImageRead ReadBmp(const uint8_t* data, size_t size, SDecodedImage& out, std::st
                 const uint64_t bit = uint64_t(x) * bits;
                 const uint32_t index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
                 if (index >= paletteSize)
-                    return out = SDecodedImage(), damaged(size_t(src - data + bit / 8), "colour index outside the palette");
+                    return out = SDecodedImage(),
+                           damaged(size_t(src - data + bit / 8), "colour index outside the palette");
                 std::memcpy(dst, palette + size_t(index) * 4, 3);
                 continue;
             }
             const uint8_t* p = src + size_t(x) * (bits / 8);
-            const uint32_t v = bits == 16 ? Read16(p) : (bits == 24 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16) : Read32(p));
+            const uint32_t v =
+                bits == 16 ? Read16(p) : (bits == 24 ? uint32_t(p[0] | p[1] << 8 | p[2] << 16) : Read32(p));
             dst[0] = Extract(v, blue);
             dst[1] = Extract(v, green);
             dst[2] = Extract(v, red);

@@ -112,7 +112,8 @@ EImageRead ReadPng(const uint8_t* data, size_t size, SDecodedImage& out, std::st
     SPngLayout layout = {};
     if (!ReadPngHeader(state.png, state.info, &layout))
         return why = DamagedAt(source.at, source.message), IMAGE_READ_REFUSED;
-    if (layout.channels < 1 || layout.channels > 4 || layout.rowBytes != size_t(layout.width) * layout.channels)
+    if (layout.channels < 1 || layout.channels > 4 ||
+        layout.rowBytes != size_t(layout.width) * layout.channels)
         return why = "unsupported variant of PNG", IMAGE_READ_REFUSED;
     if (!ImageSizeAllowed(layout.width, layout.height, layout.channels))
         return why = ImageSizeReason(layout.width, layout.height), IMAGE_READ_REFUSED;

@@ -38,16 +38,19 @@ EImageRead ReadTga(const uint8_t* data, size_t size, SDecodedImage& out, std::st
     const uint32_t mapLength = Read16(data + 5), mapBits = data[7];
     const uint32_t width = Read16(data + 12), height = Read16(data + 14), bits = data[16],
                    descriptor = data[17];
-    if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) return IMAGE_READ_NOT_MINE;
+    if (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)
+        return IMAGE_READ_NOT_MINE;
     auto damaged = [&](size_t at, const char* what) { return why = DamagedAt(at, what), IMAGE_READ_REFUSED; };
     const bool rle = type == 10 || type == 11;
     const bool grey = type == 3 || type == 11;
     if (type == 1 || type == 9) return why = "unsupported variant of TGA: colour-mapped", IMAGE_READ_REFUSED;
     if (grey ? bits != 8 : (bits != 15 && bits != 16 && bits != 24 && bits != 32))
-        return why = "unsupported variant of TGA: " + std::to_string(bits) + " bits per pixel", IMAGE_READ_REFUSED;
+        return why = "unsupported variant of TGA: " + std::to_string(bits) + " bits per pixel",
+               IMAGE_READ_REFUSED;
     const uint32_t in = (bits + 7) / 8;
     const uint32_t outBytes = grey ? 1 : (bits == 32 ? 4 : 3);
-    if (!ImageSizeAllowed(width, height, outBytes)) return why = ImageSizeReason(width, height), IMAGE_READ_REFUSED;
+    if (!ImageSizeAllowed(width, height, outBytes))
+        return why = ImageSizeReason(width, height), IMAGE_READ_REFUSED;
     size_t offset = 18 + size_t(idLength) + (mapType ? size_t(mapLength) * ((mapBits + 7) / 8) : 0);
     if (offset > size) return damaged(size, "the header is cut");
     const uint64_t pixelCount = uint64_t(width) * height;
@@ -78,7 +81,8 @@ EImageRead ReadTga(const uint8_t* data, size_t size, SDecodedImage& out, std::st
             if (count > pixelCount - done) count = uint32_t(pixelCount - done);
             if (header & 0x80)
             {
-                if (size_t(end - src) < in) return out = SDecodedImage(), damaged(size, "the pixel data is cut");
+                if (size_t(end - src) < in)
+                    return out = SDecodedImage(), damaged(size, "the pixel data is cut");
                 for (uint32_t i = 0; i < count; ++i, dst += outBytes)
                     ConvertPixel(src, in, dst);
                 src += in;

@@ -112,8 +112,7 @@ TEST(FontCommand, RefusesBadInput)
 }
 
 // The face with its glyph table's bytes changed by damage(offset, length, bytes).
-template <class F>
-std::string DamagedFace(F damage)
+template <class F> std::string DamagedFace(F damage)
 {
     std::string face = ReadTestFile(kFace);
     auto be = [&](size_t at, int n)
@@ -138,8 +137,9 @@ TEST(FontCommand, DamagedFacesAreErrors)
     if (!TestFileExists(kFace)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     CTempDir dir;
     // Glyph data wiped: FreeType reads every glyph as empty.
-    std::string wiped = DamagedFace([](size_t, uint32_t offset, uint32_t length, std::string& face)
-                                    { std::fill(face.begin() + offset, face.begin() + offset + length, '\0'); });
+    std::string wiped =
+        DamagedFace([](size_t, uint32_t offset, uint32_t length, std::string& face)
+                    { std::fill(face.begin() + offset, face.begin() + offset + length, '\0'); });
     // The glyph table moved to the end of the file and the file cut inside it.
     std::string cut = DamagedFace(
         [](size_t entry, uint32_t offset, uint32_t length, std::string& face)
@@ -178,8 +178,8 @@ TEST(FontCommand, LackingCodesAreNamedAndTakenFromTheFallback)
     EXPECT_EQ(font.glyphs.count(0x1C4), 0u);
     EXPECT_EQ(font.glyphs.count('A'), 1u);
 
-    SToolResult filled =
-        RunTool({"font", "bake", mono, "16", dir / "b.fnt", "--chars", "0x41,0x1C4-0x1C5", "--fallback", kFace});
+    SToolResult filled = RunTool(
+        {"font", "bake", mono, "16", dir / "b.fnt", "--chars", "0x41,0x1C4-0x1C5", "--fallback", kFace});
     ASSERT_EQ(filled.status, 0) << filled.err;
     EXPECT_EQ(filled.err.find("warning"), std::string::npos) << filled.err;
     SBakedFont both;

@@ -185,7 +185,8 @@ TEST(TexCommand, GreyAndAlphaImagesLoadAndRefusalsSayWhy)
     EXPECT_NE(refused.err.find("too large"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("16384"), std::string::npos) << refused.err;
     std::vector<uint8_t> small = EncodePng(MakeTestImage(40, 40, 3));
-    WriteTestFile(dir / "cut.png", std::vector<uint8_t>(small.begin(), small.begin() + long(small.size() / 2)));
+    WriteTestFile(dir / "cut.png",
+                  std::vector<uint8_t>(small.begin(), small.begin() + long(small.size() / 2)));
     SToolResult cut = RunTool({"tex", "from-image", dir / "cut.png", dir / "x.tex"});
     EXPECT_EQ(cut.status, 1);
     EXPECT_NE(cut.err.find("damaged at byte"), std::string::npos) << cut.err;

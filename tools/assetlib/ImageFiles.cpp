@@ -320,7 +320,8 @@ bool CompressJpeg(jpeg_compress_struct* info, SJpegWriteErrors* errors, const SI
 
 std::vector<uint8_t> EncodeJpeg(const SImage& image, int quality, bool progressive)
 {
-    if (!image.IsValid() || (image.channels != 1 && image.channels != 3) || quality < 1 || quality > 100) return {};
+    if (!image.IsValid() || (image.channels != 1 && image.channels != 3) || quality < 1 || quality > 100)
+        return {};
     jpeg_compress_struct info = {};
     SJpegWriteErrors errors = {};
     info.err = jpeg_std_error(&errors.manager);
@@ -328,7 +329,8 @@ std::vector<uint8_t> EncodeJpeg(const SImage& image, int quality, bool progressi
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     std::vector<uint8_t> out;
-    if (CompressJpeg(&info, &errors, &image, quality, progressive, &buffer, &size)) out.assign(buffer, buffer + size);
+    if (CompressJpeg(&info, &errors, &image, quality, progressive, &buffer, &size))
+        out.assign(buffer, buffer + size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
     return out;

@@ -104,7 +104,8 @@ bool CPackStreamWriter::Open(const std::string& path, std::string* error)
     m_out.resize(kStreamBuffer);
     // The header is written last, when the entry count is known.
     std::vector<uint8_t> zeros(32, 0);
-    if (std::fwrite(zeros.data(), 1, zeros.size(), m_file) != zeros.size()) return Fail(error, "cannot write " + path);
+    if (std::fwrite(zeros.data(), 1, zeros.size(), m_file) != zeros.size())
+        return Fail(error, "cannot write " + path);
     m_position = 32;
     return true;
 }
@@ -114,7 +115,8 @@ bool CPackStreamWriter::CopyStored(std::FILE* in, uint64_t size, std::string* er
     for (uint64_t left = size; left > 0;)
     {
         size_t want = size_t(std::min<uint64_t>(left, m_in.size()));
-        if (std::fread(m_in.data(), 1, want, in) != want) return Fail(error, "the file changed while being read");
+        if (std::fread(m_in.data(), 1, want, in) != want)
+            return Fail(error, "the file changed while being read");
         if (std::fwrite(m_in.data(), 1, want, m_file) != want) return Fail(error, "cannot write " + m_path);
         left -= want;
     }
@@ -184,7 +186,8 @@ bool CPackStreamWriter::AddFile(const std::string& name, const std::string& host
         std::fclose(in);
         return Fail(error, hostPath + " does not fit an archive (4 GiB at most)");
     }
-    SEntry entry{name, uint32_t(size), uint32_t(size), uint32_t(m_position), method == CPackWriter::ZLIB ? 1u : 0u};
+    SEntry entry{name, uint32_t(size), uint32_t(size), uint32_t(m_position),
+                 method == CPackWriter::ZLIB ? 1u : 0u};
     ok = ok && std::fseek(m_file, long(m_position), SEEK_SET) == 0;
     if (ok && entry.method == 1)
     {
@@ -233,7 +236,8 @@ bool CPackStreamWriter::Finish(std::string* error)
     // beyond it is cut off.
     bool ok = std::fseek(m_file, long(m_position), SEEK_SET) == 0 &&
               std::fwrite(directory.data(), 1, directory.size(), m_file) == directory.size() &&
-              std::fflush(m_file) == 0 && ftruncate(fileno(m_file), off_t(m_position + directory.size())) == 0 &&
+              std::fflush(m_file) == 0 &&
+              ftruncate(fileno(m_file), off_t(m_position + directory.size())) == 0 &&
               std::fseek(m_file, 0, SEEK_SET) == 0 &&
               std::fwrite(header.data(), 1, header.size(), m_file) == header.size();
     ok = std::fclose(m_file) == 0 && ok;

@@ -48,7 +48,7 @@ std::string ZlibCompress(const std::string& data);
 // that would come out larger than its file is stored instead.
 class CPackStreamWriter
 {
-public:
+  public:
     CPackStreamWriter() = default;
     ~CPackStreamWriter();
     CPackStreamWriter(const CPackStreamWriter&) = delete;
@@ -62,7 +62,7 @@ public:
     // Writes the directory and the header, and closes the file.
     bool Finish(std::string* error);
 
-private:
+  private:
     struct SEntry
     {
         std::string name;

@@ -223,7 +223,8 @@ struct SFaces
         if (glyph + 1 >= ends.size()) return false;
         FT_Face face = faces[faceIndex];
         if (ends[glyph + 1] <= ends[glyph]) return false; // a blank glyph: no data
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) return true;
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+            return true;
         return face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_contours == 0;
     }
 
@@ -282,7 +283,8 @@ int Bake(int argc, char** argv)
     if (FT_Init_FreeType(&library)) return ToolError("font bake: cannot start FreeType");
     SFaces faces(library);
     std::string error;
-    if (!faces.Open(fontFile, pixelSize, error) || (!fallbackFile.empty() && !faces.Open(fallbackFile, pixelSize, error)))
+    if (!faces.Open(fontFile, pixelSize, error) ||
+        (!fallbackFile.empty() && !faces.Open(fallbackFile, pixelSize, error)))
         return ToolError("font bake: " + error);
     int status = 0;
     SFontLayout layout;

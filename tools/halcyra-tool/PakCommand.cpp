@@ -19,24 +19,23 @@ namespace fs = std::filesystem;
 
 namespace
 {
-const char* kUsage =
-    "usage: halcyra-tool pak create OUT.pak DIR [--method stored|zlib]\n"
-    "       halcyra-tool pak list FILE.pak\n"
-    "       halcyra-tool pak extract FILE.pak DIR\n"
-    "\n"
-    "create   packs every file below DIR; entry names are relative to DIR,\n"
-    "         lower-cased, with '/' separators (zlib by default; an entry that\n"
-    "         zlib would make larger is stored). Symbolic links are never followed\n"
-    "         out of DIR: a link to a file inside DIR is packed under the link's\n"
-    "         own name; links to folders, and to anything outside DIR, are\n"
-    "         skipped with a warning\n"
-    "list     one line per directory entry: name, original size, stored size,\n"
-    "         method (stored or zlib), separated by tabs\n"
-    "extract  writes every entry below DIR; entries whose name is absolute or\n"
-    "         contains '..' are refused\n"
-    "\n"
-    "list and extract name every damaged or refused entry and then exit with\n"
-    "status 1.\n";
+const char* kUsage = "usage: halcyra-tool pak create OUT.pak DIR [--method stored|zlib]\n"
+                     "       halcyra-tool pak list FILE.pak\n"
+                     "       halcyra-tool pak extract FILE.pak DIR\n"
+                     "\n"
+                     "create   packs every file below DIR; entry names are relative to DIR,\n"
+                     "         lower-cased, with '/' separators (zlib by default; an entry that\n"
+                     "         zlib would make larger is stored). Symbolic links are never followed\n"
+                     "         out of DIR: a link to a file inside DIR is packed under the link's\n"
+                     "         own name; links to folders, and to anything outside DIR, are\n"
+                     "         skipped with a warning\n"
+                     "list     one line per directory entry: name, original size, stored size,\n"
+                     "         method (stored or zlib), separated by tabs\n"
+                     "extract  writes every entry below DIR; entries whose name is absolute or\n"
+                     "         contains '..' are refused\n"
+                     "\n"
+                     "list and extract name every damaged or refused entry and then exit with\n"
+                     "status 1.\n";
 
 int Create(int argc, char** argv)
 {
@@ -57,8 +56,7 @@ int Create(int argc, char** argv)
 
     std::map<std::string, fs::path> files; // sorted by entry name
     const fs::path canonicalRoot = fs::canonical(root, ec);
-    if (ec)
-        return ToolError("pak create: cannot resolve " + root.string() + ": " + ec.message());
+    if (ec) return ToolError("pak create: cannot resolve " + root.string() + ": " + ec.message());
     // Symbolic links are never followed out of DIR: a link to a file inside
     // it is packed under the link's own name, anything else is skipped.
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
@@ -72,7 +70,8 @@ int Create(int argc, char** argv)
             const bool outside = inside.empty() || *inside.begin() == "..";
             if (!regular || outside)
             {
-                std::fprintf(stderr, "halcyra-tool: pak create: warning: skipped link %s: %s\n", it->path().c_str(),
+                std::fprintf(stderr, "halcyra-tool: pak create: warning: skipped link %s: %s\n",
+                             it->path().c_str(),
                              !regular ? "it does not lead to a file" : "it leads outside the folder");
                 continue;
             }
@@ -112,8 +111,8 @@ bool OpenPack(const char* path, CPackFile& pack)
         return false;
     }
     for (const std::string& name : pack.GetRejectedNames())
-        std::fprintf(stderr, "halcyra-tool: %s: damaged entry '%s' skipped (data outside the archive)\n", path,
-                     name.c_str());
+        std::fprintf(stderr, "halcyra-tool: %s: damaged entry '%s' skipped (data outside the archive)\n",
+                     path, name.c_str());
     return true;
 }
 

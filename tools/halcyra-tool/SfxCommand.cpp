@@ -65,8 +65,9 @@ int Info(const std::string& path)
         const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes.data());
         if (result == Audio::WAVE_NOT_PCM && b[20] == 0xFE && b[21] == 0xFF)
             reason = "it uses the extensible wave layout (format tag 0xFFFE), which the game does not read";
-        return ToolError("'" + path + "' is not a sound effect the game can load: " + reason + "\n  the file: " +
-                         DescribeSoundFile(path) + "\n  'halcyra-tool sfx convert' writes it in the layout the game reads");
+        return ToolError("'" + path + "' is not a sound effect the game can load: " + reason +
+                         "\n  the file: " + DescribeSoundFile(path) +
+                         "\n  'halcyra-tool sfx convert' writes it in the layout the game reads");
     }
     std::string out =
         "{\n  \"file\": " + JsonQuote(path) + ",\n  \"format\": \"" + (info.bits == 8 ? "mono8" : "mono16") +

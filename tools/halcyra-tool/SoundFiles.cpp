@@ -35,7 +35,7 @@ struct SResampler
 // The writer of the game's layout: the 44-byte header, sizes patched at the end.
 class CWaveOut
 {
-public:
+  public:
     ~CWaveOut()
     {
         if (m_file) std::fclose(m_file);
@@ -45,7 +45,8 @@ public:
         m_file = std::fopen(path.c_str(), "wb");
         if (!m_file) return false;
         m_bits = bits;
-        uint8_t header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0};
+        uint8_t header[44] = {'R', 'I', 'F', 'F', 0,  0, 0, 0, 'W', 'A', 'V', 'E',
+                              'f', 'm', 't', ' ', 16, 0, 0, 0, 1,   0,   1,   0};
         Put32(header + 24, rate);
         Put32(header + 28, rate * (bits / 8u));
         header[32] = uint8_t(bits / 8);
@@ -87,7 +88,7 @@ public:
     }
     bool TooLarge() const { return m_tooLarge; }
 
-private:
+  private:
     static void Put32(uint8_t* p, uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -120,9 +121,10 @@ std::string DescribeSoundFile(const std::string& path)
     SSoundIn in;
     in.file = sf_open(path.c_str(), SFM_READ, &in.info);
     if (!in.file) return std::string("not a sound file libsndfile reads: ") + sf_strerror(nullptr);
-    return FormatName(in.info.format, SF_FORMAT_TYPEMASK) + ", " + FormatName(in.info.format, SF_FORMAT_SUBMASK) +
-           ", " + std::to_string(in.info.channels) + (in.info.channels == 1 ? " channel, " : " channels, ") +
-           std::to_string(in.info.samplerate) + " Hz";
+    return FormatName(in.info.format, SF_FORMAT_TYPEMASK) + ", " +
+           FormatName(in.info.format, SF_FORMAT_SUBMASK) + ", " + std::to_string(in.info.channels) +
+           (in.info.channels == 1 ? " channel, " : " channels, ") + std::to_string(in.info.samplerate) +
+           " Hz";
 }
 
 namespace

@@ -7,8 +7,8 @@
 
 struct SSoundConvertOptions
 {
-    uint32_t rate = 0;  // 0: keep the file's rate
-    bool mono = false;  // mix several channels down to one (else they are refused)
+    uint32_t rate = 0; // 0: keep the file's rate
+    bool mono = false; // mix several channels down to one (else they are refused)
 };
 
 // Streams IN into OUT through fixed buffers: mono, 8-bit when the source is

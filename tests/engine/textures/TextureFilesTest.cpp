@@ -311,9 +311,10 @@ TEST(ImageReaders, PngOfEveryColourTypeAndDepthMatchesItsSamples)
         uint8_t colorType, depth;
         bool transparency;
     } cases[] = {
-        {0, 1, false}, {0, 2, false}, {0, 4, false}, {0, 8, false}, {0, 16, false}, {0, 8, true}, {0, 16, true},
-        {2, 8, false}, {2, 16, false}, {2, 8, true},  {3, 1, false}, {3, 2, false}, {3, 4, false}, {3, 8, false},
-        {3, 4, true},  {4, 8, false},  {4, 16, false}, {6, 8, false}, {6, 16, false},
+        {0, 1, false}, {0, 2, false},  {0, 4, false}, {0, 8, false},  {0, 16, false},
+        {0, 8, true},  {0, 16, true},  {2, 8, false}, {2, 16, false}, {2, 8, true},
+        {3, 1, false}, {3, 2, false},  {3, 4, false}, {3, 8, false},  {3, 4, true},
+        {4, 8, false}, {4, 16, false}, {6, 8, false}, {6, 16, false},
     };
     const uint32_t width = 5, height = 3; // odd, so sub-byte rows end mid-byte
     std::mt19937 random(7);
@@ -350,8 +351,8 @@ TEST(ImageReaders, PngOfEveryColourTypeAndDepthMatchesItsSamples)
             std::vector<uint8_t> chunk = Chunk("tRNS", trns);
             extra.insert(extra.end(), chunk.begin(), chunk.end());
         }
-        std::vector<uint8_t> png =
-            HandMadePng(width, height, c.depth, c.colorType, PackRows(samples, width, height, perPixel, c.depth), extra);
+        std::vector<uint8_t> png = HandMadePng(width, height, c.depth, c.colorType,
+                                               PackRows(samples, width, height, perPixel, c.depth), extra);
 
         // What every pixel must decode to, bottom row first.
         const bool alpha = c.colorType == 4 || c.colorType == 6 || c.transparency;
@@ -446,44 +447,74 @@ TEST(ImageReaders, BmpMasksAndPalettesWidenExactly)
         uint32_t format;
     } cases[] = {
         {"16-bit 5-5-5",
-         40, 16, 0, {}, {},
+         40,
+         16,
+         0,
+         {},
+         {},
          {0xFF, 0x7F, 0x00, 0x00, 0x1F, 0x00, 0, 0, 0x10, 0x42, 0xE0, 0x03, 0x00, 0x7C, 0, 0},
          {255, 255, 255, 0, 0, 0, 255, 0, 0, 132, 132, 132, 0, 255, 0, 0, 0, 255},
          7},
         {"16-bit 5-6-5 masks after the header",
-         40, 16, 3, {0xF800, 0x07E0, 0x001F}, {},
+         40,
+         16,
+         3,
+         {0xF800, 0x07E0, 0x001F},
+         {},
          {0xFF, 0xFF, 0x20, 0x00, 0x1F, 0x00, 0, 0, 0x00, 0xF8, 0xE0, 0x07, 0x00, 0x00, 0, 0},
          {255, 255, 255, 0, 4, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0},
          7},
         {"32-bit masks with alpha in a 124-byte header",
-         124, 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, {},
+         124,
+         32,
+         3,
+         {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+         {},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24},
          8},
         {"32-bit 10-10-10 masks in a 108-byte header without alpha",
-         108, 32, 3, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}, {},
-         {0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0, 0, 0xFF, 0x03, 0, 0, 0, 0xFC, 0x0F, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0},
+         108,
+         32,
+         3,
+         {0x3FF00000, 0x000FFC00, 0x000003FF, 0},
+         {},
+         {0xFF, 0xFF, 0xFF, 0x3F, 0, 0, 0,    0,    0xFF, 0x03, 0, 0,
+          0,    0xFC, 0x0F, 0,    0, 0, 0xF0, 0x3F, 0,    0,    0, 0},
          {255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0},
          7},
         {"8-bit palette",
-         40, 8, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0},
+         40,
+         8,
+         0,
+         {},
+         {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0},
          {0, 1, 2, 0, 2, 2, 1, 0},
          {10, 20, 30, 40, 50, 60, 70, 80, 90, 70, 80, 90, 70, 80, 90, 40, 50, 60},
          7},
         {"4-bit palette",
-         40, 4, 0, {}, {10, 20, 30, 0, 40, 50, 60, 0},
+         40,
+         4,
+         0,
+         {},
+         {10, 20, 30, 0, 40, 50, 60, 0},
          {0x01, 0x00, 0, 0, 0x10, 0x10, 0, 0},
          {10, 20, 30, 40, 50, 60, 10, 20, 30, 40, 50, 60, 10, 20, 30, 40, 50, 60},
          7},
         {"1-bit palette",
-         40, 1, 0, {}, {0, 0, 0, 0, 255, 255, 255, 0},
+         40,
+         1,
+         0,
+         {},
+         {0, 0, 0, 0, 255, 255, 255, 0},
          {0xA0, 0, 0, 0, 0x40, 0, 0, 0},
          {255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0},
          7},
     };
     for (const auto& c : cases)
     {
-        std::vector<uint8_t> bmp = HandMadeBmp(c.headerSize, 3, 2, c.bits, c.compression, c.masks, c.palette, c.rows);
+        std::vector<uint8_t> bmp =
+            HandMadeBmp(c.headerSize, 3, 2, c.bits, c.compression, c.masks, c.palette, c.rows);
         SDecodedImage image;
         std::string why;
         ASSERT_TRUE(DecodeImage(bmp.data(), bmp.size(), image, &why)) << c.what << ": " << why;
@@ -530,7 +561,8 @@ TEST(ImageReaders, JpegBaselineAndProgressiveDecodeWithinTolerance)
             for (uint32_t y = 0; y < source.height; ++y)
                 for (size_t i = 0; i < row; ++i)
                 {
-                    int d = std::abs(int(image.pixels[(source.height - 1 - y) * row + i]) - int(source.pixels[y * row + i]));
+                    int d = std::abs(int(image.pixels[(source.height - 1 - y) * row + i]) -
+                                     int(source.pixels[y * row + i]));
                     worst = std::max(worst, d);
                     total += d;
                 }
@@ -570,8 +602,11 @@ TEST(ImageReaders, RefusalsNameTheirReason)
         {"png over the size limit", hugePng, {"too large", "20000 x 8", "16384"}},
         {"run-length bmp", rleBmp, {"unsupported variant", "BMP"}},
         {"png with a damaged chunk", flippedPng, {"damaged at byte"}},
-        {"jpeg cut short", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)), {"damaged at byte"}},
-        {"text", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!'},
+        {"jpeg cut short",
+         std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + long(jpeg.size() / 2)),
+         {"damaged at byte"}},
+        {"text",
+         {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!', '!', '!', '!', '!', '!', '!'},
          {"not a TGA, JPEG, PNG or BMP image"}},
     };
     for (const auto& c : cases)

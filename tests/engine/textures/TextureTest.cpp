@@ -193,7 +193,8 @@ TEST_F(TextureGl, JpegAndGreyAlphaImagesUpload)
     ASSERT_TRUE(DecodeImage(jpeg.data(), jpeg.size(), decoded));
     std::vector<uint8_t> expected;
     for (size_t i = 0; i < decoded.pixels.size(); i += 3)
-        expected.insert(expected.end(), {decoded.pixels[i], decoded.pixels[i + 1], decoded.pixels[i + 2], 255});
+        expected.insert(expected.end(),
+                        {decoded.pixels[i], decoded.pixels[i + 1], decoded.pixels[i + 2], 255});
     EXPECT_EQ(ReadBack(j), expected);
     EXPECT_EQ(T().Get(g)->GetFormat(), 14u);
     // Luminance reads back as red (green and blue 0), alpha as alpha.
