@@ -3,6 +3,7 @@
 
 #include "core/filesystem/ResourceHeader.h"
 #include "fuzz/seeds/Seeds.h"
+#include "tools/assetlib/ByteWriter.h"
 #include "tools/assetlib/ImageFiles.h"
 #include "tools/assetlib/TexWriter.h"
 
@@ -45,8 +46,35 @@ void WriteDefSeeds(CSeedWriter& out)
     out.Add("nested.def", std::string("*CLAMP 1\n*OTHER { *CLAMP 0 *GENERATE_MIPMAPS 0 }\n"));
 }
 
+// A 2 x 2 BMP of the given depth and compression: BITMAPINFOHEADER, then
+// masks or a palette (`table`), then the stored rows.
+std::vector<uint8_t> SmallBmp(uint32_t bits, uint32_t compression, const std::vector<uint8_t>& table,
+                              const std::vector<uint8_t>& rows)
+{
+    std::vector<uint8_t> out = {'B', 'M'};
+    const uint32_t offset = 14 + 40 + uint32_t(table.size());
+    Put32(out, offset + uint32_t(rows.size()));
+    Put32(out, 0);
+    Put32(out, offset);
+    for (uint32_t v : {40u, 2u, 2u})
+        Put32(out, v);
+    Put16(out, 1);
+    Put16(out, bits);
+    Put32(out, compression);
+    Put32(out, uint32_t(rows.size()));
+    for (uint32_t v : {2835u, 2835u, bits <= 8 ? uint32_t(table.size() / 4) : 0u, 0u})
+        Put32(out, v);
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
 void WriteImageSeeds(CSeedWriter& out)
 {
+    // 5-6-5 channel masks, and a palette of three colours.
+    out.Add("masks565.bmp", SmallBmp(16, 3, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0},
+                                     {0xFF, 0xFF, 0x1F, 0x00, 0x00, 0xF8, 0xE0, 0x07}));
+    out.Add("palette8.bmp", SmallBmp(8, 0, {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0}, {0, 1, 0, 0, 2, 1, 0, 0}));
     for (uint32_t channels = 1; channels <= 4; ++channels)
     {
         SImage image = MakeTestImage(7, 5, channels);
