@@ -523,6 +523,20 @@ TEST(ImageReaders, BmpMasksAndPalettesWidenExactly)
     }
 }
 
+TEST(ImageReaders, SixteenBitTgaWidensExactly)
+{
+    // 3 x 1 pixels of x RRRRR GGGGG BBBBB: white, pure red, and 10 in each channel.
+    std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 1, 0, 16, 0};
+    for (uint32_t v : {0x7FFFu, 0x7C00u, 0x294Au})
+        Put16(tga, v);
+    SDecodedImage image;
+    std::string why;
+    ASSERT_TRUE(DecodeImage(tga.data(), tga.size(), image, &why)) << why;
+    EXPECT_EQ(image.format, 7u);
+    // B G R per pixel; 10 of 31 widens to 82 (01010 -> 01010010).
+    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{255, 255, 255, 0, 0, 255, 82, 82, 82}));
+}
+
 namespace
 {
 // A smooth picture, which a high-quality JPEG keeps within a few levels.
