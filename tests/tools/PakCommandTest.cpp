@@ -184,9 +184,13 @@ TEST(PakCommand, CreateStreamsLargeFilesThroughFixedMemory)
         c = char((state = state * 1664525u + 1013904223u) >> 24);
     WriteTestFile(dir / "src/noise.bin", noise);
 
-    long peak = 0;
+    // Against the same command on one small file, so that what the program
+    // itself needs (larger under sanitizers) is not counted.
+    WriteTestFile(dir / "small/one.txt", std::string("1"));
+    long baseline = 0, peak = 0;
+    ASSERT_EQ(RunToolPeakKiB({"pak", "create", dir / "small.pak", dir / "small"}, baseline), 0);
     ASSERT_EQ(RunToolPeakKiB({"pak", "create", dir / "out.pak", dir / "src"}, peak), 0);
-    EXPECT_LT(peak, 32 * 1024) << "peak resident memory " << peak << " KiB";
+    EXPECT_LT(peak - baseline, 16 * 1024) << "peak resident memory " << peak << " KiB against " << baseline;
     SToolResult listed = RunTool({"pak", "list", dir / "out.pak"});
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_NE(listed.out.find("big.bin\t209715200\t"), std::string::npos) << listed.out;
