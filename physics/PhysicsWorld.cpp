@@ -214,6 +214,11 @@ int CPhysicsWorld::GetNumBodiesInWorld() const
     return m_world ? m_world->getNumCollisionObjects() : 0;
 }
 
+int CPhysicsWorld::GetNumConstraintsInWorld() const
+{
+    return m_world ? m_world->getNumConstraints() : 0;
+}
+
 bool CPhysicsWorld::HasRoomForOneMore() const
 {
     return m_broadphaseUsed < m_broadphaseCapacity;

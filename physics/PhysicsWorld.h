@@ -101,6 +101,7 @@ public:
     // How many times the object is in the Bullet world (0 or 1 unless broken).
     int CountInWorld(const SBodyRecord* record) const;
     int GetNumBodiesInWorld() const;
+    int GetNumConstraintsInWorld() const;
 
     // --- For physics/ --------------------------------------------------------
     // Each Add keeps a record and puts the object into the world; null when the
