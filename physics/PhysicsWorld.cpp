@@ -21,6 +21,7 @@ constexpr int kPoolSize = 50;
 // The axis sweep counts handles in 16 bits, with one kept as its sentinel.
 constexpr int kMaxBroadphaseHandles = 32000;
 constexpr int kBroadphaseSlack = 64;
+constexpr float kJointDamping = 1.0f;
 
 void TickCallback(btDynamicsWorld* world, btScalar)
 {
@@ -70,7 +71,9 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
     m_debugDrawer->SetSink(m_debugSink);
     m_world->setDebugDrawer(m_debugDrawer.get());
     m_world->setInternalTickCallback(TickCallback, this);
-    m_world->getSolverInfo().m_damping = 2.0f;
+    // Joint damping above 1 over-corrects: a body held to its plane by a
+    // constraint gains energy every step until it flies off.
+    m_world->getSolverInfo().m_damping = kJointDamping;
 
     // The anchor only ever serves as the fixed side of plane constraints, which
     // Bullet solves without the body being in the world; having no shape, it
