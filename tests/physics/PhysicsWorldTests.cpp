@@ -339,3 +339,33 @@ TEST(PhysicsWorld, TheSameSceneStepsToBitIdenticalPositions)
     EXPECT_NE(std::memcmp(first.data(), start.data(), first.size() * sizeof(SVector3)), 0);
 }
 } // namespace
+
+namespace
+{
+struct SLineCounter : IPhysicsDebugSink
+{
+    int lines = 0;
+    int texts = 0;
+    void DrawLine(const SVector3&, const SVector3&, const SVector3&) override { ++lines; }
+    void Draw3DText(const SVector3&, const char*) override { ++texts; }
+};
+
+TEST(PhysicsWorld, DebugDrawingGoesToTheSinkOnlyWhenAskedFor)
+{
+    SScene scene;
+    scene.Floor();
+    scene.volumes.AddVolume(Box(V3(5, 5, 0), V3(1, 1, 1)), 0, VOLUME_DAMAGE, false);
+    SLineCounter sink;
+    scene.world.DebugDraw(); // no sink: nothing to draw into
+    scene.world.SetDebugSink(&sink);
+    scene.world.DebugDraw();
+    EXPECT_EQ(sink.lines, 0);
+    scene.world.SetDebugDraw(true);
+    EXPECT_TRUE(scene.world.GetDebugDraw());
+    scene.world.DebugDraw();
+    EXPECT_GE(sink.lines, 24); // two boxes in wireframe
+    sink.lines = 0;
+    scene.volumes.DebugDraw(sink);
+    EXPECT_EQ(sink.lines, 24);
+}
+} // namespace
