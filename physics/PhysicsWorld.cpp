@@ -41,6 +41,7 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
 {
     if (m_world)
         return false;
+    ++m_generation;
 
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
@@ -122,11 +123,17 @@ void CPhysicsWorld::Shutdown()
     m_configuration.reset();
     m_broadphaseUsed = 0;
     m_broadphaseCapacity = 0;
+    ++m_generation;
 }
 
 bool CPhysicsWorld::IsInitialised() const
 {
     return m_world != nullptr;
+}
+
+uint32_t CPhysicsWorld::GetGeneration() const
+{
+    return m_generation;
 }
 
 void CPhysicsWorld::Step(float dt)

@@ -77,6 +77,9 @@ public:
     bool Init(const SPhysicsWorldCounts& counts = {});
     void Shutdown();
     bool IsInitialised() const;
+    // Changes with every Init and Shutdown: records handed out under another
+    // generation are gone.
+    uint32_t GetGeneration() const;
 
     // One step of dt, at most one substep of 1/60 s.
     void Step(float dt);
@@ -160,5 +163,6 @@ private:
     bool m_debugDraw = false;
     int m_broadphaseCapacity = 0;
     int m_broadphaseUsed = 0;
+    uint32_t m_generation = 0;
 };
 } // namespace Physics

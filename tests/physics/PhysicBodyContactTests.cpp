@@ -257,8 +257,9 @@ TEST(PhysicBodyContacts, HandlerMayRemoveBodiesAndTheVolume)
         scene.volumes.RemoveVolume(volume);
         body.reset();
     };
+    scene.world.Step(kStep); // the body lands on the volume
     const int movesBefore = owner.moves;
-    scene.Step({body.get()}, 3);
+    body->Update(kStep);
     ASSERT_EQ(body, nullptr);
     EXPECT_EQ(owner.damageVolumes.size(), 1u);
     // The body was gone before it could place its owner.

@@ -168,6 +168,14 @@ TEST(PhysicsWorld, ShutdownBeforeItsBodiesFreesEverythingOnce)
             body->Activate();
         }
     bodies.clear();
+    // Volumes outlived by the shutdown keep their boxes and touch nothing freed.
+    ICollisionVolume* floor = volumes.GetVolume(1);
+    ASSERT_NE(floor, nullptr);
+    floor->SetPosition(V3(1, 1, 1));
+    EXPECT_TRUE(floor->Contains(V3(1, 1, 1)));
+    EXPECT_FALSE(floor->RayTest(V3(1, 5, 1), V3(1, -5, 1)));
+    volumes.Advance(1.0f);
+    EXPECT_EQ(volumes.GetNumVolumesInWorld(), 0);
     volumes.Clear();
     world.reset();
 }
