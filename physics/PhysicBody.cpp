@@ -152,7 +152,6 @@ void CPhysicBody::Destroy()
     m_record = nullptr;
     m_constraint = nullptr;
     m_removed = false;
-    m_hasGravity = false;
     ClearContacts();
     m_onGround = false;
     m_groundFraction[0] = m_groundFraction[1] = 1.0f;
@@ -440,8 +439,8 @@ void CPhysicBody::SetGravity(const SVector3& gravity)
 {
     if (!m_body || !IsFinite(gravity))
         return;
-    m_gravity = gravity;
-    m_hasGravity = true;
+    // Bullet would reset it to the world's each time the body joins the world.
+    m_body->setFlags(m_body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     m_body->setGravity(ToBt(gravity));
 }
 
@@ -469,9 +468,6 @@ void CPhysicBody::Activate()
     if (!m_world->AddToWorld(m_record))
         return;
     m_removed = false;
-    // Joining the world resets a body's gravity to the world's.
-    if (m_hasGravity)
-        m_body->setGravity(ToBt(m_gravity));
     if (m_constraint)
         m_world->AttachConstraint(m_constraint);
     m_world->GetDynamicsWorld()->updateSingleAabb(m_body);

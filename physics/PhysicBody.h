@@ -175,8 +175,6 @@ private:
     SVector3 m_groundNormal;
     SHitObject m_groundObject;
     int m_aboveDamage = 0;
-    SVector3 m_gravity;
-    bool m_hasGravity = false;
     std::vector<SVector3> m_contactPoints;
     bool m_speedLimitXOn = false;
     bool m_speedLimitYOn = false;

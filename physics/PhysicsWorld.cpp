@@ -49,18 +49,10 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
     m_configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_configuration.get());
 
-    // A level with more bodies than the smallest pool gets a pool of its own
-    // size plus a quarter, so spawned objects still fit.
-    const long expected = static_cast<long>(std::max(0, counts.bodies)) + std::max(0, counts.volumes);
-    const long wanted = expected + expected / 4 + kBroadphaseSlack;
-    m_broadphaseCapacity = static_cast<int>(std::clamp<long>(wanted, kMinBroadphaseHandles, kMaxBroadphaseHandles));
+    m_broadphaseCapacity = CapacityFor(counts);
     m_broadphaseUsed = 0;
-    auto broadphase = std::make_unique<btAxisSweep3>(btVector3(-kWorldExtent, -kWorldExtent, -kWorldExtent),
-                                                     btVector3(kWorldExtent, kWorldExtent, kWorldExtent),
-                                                     static_cast<unsigned short>(m_broadphaseCapacity));
     m_pairCallback = std::make_unique<MyCustomOverlappingPairCallback>();
-    broadphase->setOverlappingPairUserCallback(m_pairCallback.get());
-    m_broadphase = std::move(broadphase);
+    m_broadphase = MakeBroadphase(m_broadphaseCapacity);
 
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
@@ -82,6 +74,49 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
     btRigidBody::btRigidBodyConstructionInfo anchorInfo(0.0f, nullptr, nullptr);
     m_anchor = std::make_unique<btRigidBody>(anchorInfo);
     m_anchor->setWorldTransform(btTransform::getIdentity());
+    return true;
+}
+
+int CPhysicsWorld::CapacityFor(const SPhysicsWorldCounts& counts)
+{
+    // A level with more bodies than the smallest pool gets a pool of its own
+    // size plus a quarter, so spawned objects still fit.
+    const long expected = static_cast<long>(std::max(0, counts.bodies)) + std::max(0, counts.volumes);
+    const long wanted = expected + expected / 4 + kBroadphaseSlack;
+    return static_cast<int>(std::clamp<long>(wanted, kMinBroadphaseHandles, kMaxBroadphaseHandles));
+}
+
+std::unique_ptr<btBroadphaseInterface> CPhysicsWorld::MakeBroadphase(int capacity) const
+{
+    auto broadphase = std::make_unique<btAxisSweep3>(btVector3(-kWorldExtent, -kWorldExtent, -kWorldExtent),
+                                                     btVector3(kWorldExtent, kWorldExtent, kWorldExtent),
+                                                     static_cast<unsigned short>(capacity));
+    broadphase->setOverlappingPairUserCallback(m_pairCallback.get());
+    return broadphase;
+}
+
+bool CPhysicsWorld::Reserve(const SPhysicsWorldCounts& counts)
+{
+    if (!m_world)
+        return false;
+    const int capacity = CapacityFor(counts);
+    if (capacity <= m_broadphaseCapacity)
+        return true;
+    // The axis sweep cannot grow: everything leaves the old one and enters a
+    // larger one, in the same order.
+    std::vector<SBodyRecord*> inWorld;
+    for (auto& record : m_records)
+        if (record->inWorld)
+        {
+            inWorld.push_back(record.get());
+            RemoveFromWorld(record.get());
+        }
+    std::unique_ptr<btBroadphaseInterface> broadphase = MakeBroadphase(capacity);
+    m_world->setBroadphase(broadphase.get());
+    m_broadphase = std::move(broadphase);
+    m_broadphaseCapacity = capacity;
+    for (SBodyRecord* record : inWorld)
+        AddToWorld(record);
     return true;
 }
 

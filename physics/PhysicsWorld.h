@@ -75,6 +75,9 @@ public:
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
     bool Init(const SPhysicsWorldCounts& counts = {});
+    // Grows the broadphase to fit the counts (it never shrinks), for a world
+    // built before its level was read. Objects in the world stay in it.
+    bool Reserve(const SPhysicsWorldCounts& counts);
     void Shutdown();
     bool IsInitialised() const;
     // Changes with every Init and Shutdown: records handed out under another
@@ -146,6 +149,8 @@ public:
 
 private:
     bool HasRoomForOneMore() const;
+    static int CapacityFor(const SPhysicsWorldCounts& counts);
+    std::unique_ptr<btBroadphaseInterface> MakeBroadphase(int capacity) const;
 
     std::unique_ptr<btCollisionConfiguration> m_configuration;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;

@@ -377,3 +377,40 @@ TEST(PhysicsWorld, DebugDrawingGoesToTheSinkOnlyWhenAskedFor)
     EXPECT_EQ(sink.lines, 24);
 }
 } // namespace
+
+namespace
+{
+// A world built before its level was read grows to the level's size; what is
+// already in it stays, with its own gravity.
+TEST(PhysicsWorld, ReserveGrowsTheBroadphaseKeepingItsObjects)
+{
+    SScene scene;
+    EXPECT_TRUE(scene.world.Reserve({10, 10})); // fits already: nothing changes
+    EXPECT_EQ(scene.world.GetBroadphaseCapacity(), 400);
+    STestOwner owner(1);
+    CPhysicBody floating;
+    ASSERT_TRUE(floating.Create(scene.world, BoxDesc(V3(0, 20, 0), V3(0.5f, 0.5f, 0.5f), 1.0f), &owner));
+    floating.SetGravity(V3(0, 0, 0));
+    int added = 1;
+    while (scene.volumes.AddVolume(Box(V3(float(added % 40) * 3, float(added / 40) * 3 - 100, 0), V3(1, 1, 1)), 0,
+                                   VOLUME_SOLID, false) != 0)
+        ++added;
+    EXPECT_EQ(added, 400);
+
+    ASSERT_TRUE(scene.world.Reserve({600, 0}));
+    EXPECT_EQ(scene.world.GetBroadphaseCapacity(), 814);
+    EXPECT_EQ(scene.world.GetBroadphaseUsed(), 400);
+    EXPECT_EQ(scene.world.CountInWorld(floating.GetRecord()), 1);
+    EXPECT_NE(scene.volumes.AddVolume(Box(V3(0, -200, 0), V3(1, 1, 1)), 0, VOLUME_SOLID, false), 0);
+    EXPECT_TRUE(scene.world.RayTestNotMeNotPlayer(V3(3, -90, 0), V3(3, -110, 0), nullptr, nullptr).hit);
+    scene.Step({&floating}, 30);
+    EXPECT_NEAR(floating.GetPosition().y, 20.0f, 1e-4f);
+    floating.Deactivate();
+    floating.Activate();
+    scene.Step({&floating}, 30);
+    EXPECT_NEAR(floating.GetPosition().y, 20.0f, 1e-4f);
+
+    CPhysicsWorld unbuilt;
+    EXPECT_FALSE(unbuilt.Reserve({600, 0}));
+}
+} // namespace
