@@ -5,6 +5,7 @@
 // offsets from the atlas's bottom, a missing lightmap file).
 
 #include "engine/device/Engine.h"
+#include "engine/draw2d/2DRenderer.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelInstance.h"
 #include "engine/models/ModelManager.h"
@@ -344,4 +345,27 @@ TEST_F(ShadowsAndLightmapsGl, AMissingLightmapFileEndsTheStepAndEarlierAtlasesKe
     EXPECT_EQ(S().GetDebugLightmapIndex(), 1u);
     L().NextDebugLightmap();
     EXPECT_EQ(S().GetDebugLightmapIndex(), 0u);
+}
+
+TEST_F(ShadowsAndLightmapsGl, TheDebugViewShowsTheCurrentLightmap)
+{
+    ShadowLight();
+    ASSERT_NE(Receiver(1), nullptr);
+    WriteLightmap("Debug", 0);
+    ASSERT_EQ(RunLightmapStep("Debug"), (std::vector<int32_t>{1, 0}));
+    auto centre = [this](bool show)
+    {
+        L().SetShowLightmaps(show);
+        E().SetClearColor(MakeColor(0, 0, 0, 1));
+        E().BeginFrame();
+        L().PrintLights();
+        E().Get2DRenderer()->Flush();
+        const SPixel p = ReadPixel(E(), 32, 32);
+        E().EndFrame();
+        return p;
+    };
+    const SPixel shown = centre(true), hidden = centre(false);
+    EXPECT_NEAR(shown.g, 200, 4);
+    EXPECT_NEAR(shown.b, 90, 4);
+    EXPECT_EQ(hidden.g, 0);
 }
