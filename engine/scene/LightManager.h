@@ -13,8 +13,9 @@
 //   engine plugs in (LightManagerExtension.h); the calls below forward to it.
 //
 // Lightmaps while a level loads (one loading step, spread over frames):
-//   first call:  SetStaticLightingFactor (0.15); BeginLightmaps ();
-//   every call:  n = ProcessLightmaps (progress, 10, levelName);
+//   first call:  SetStaticLightingFactor (kLightmapLightingFactor);
+//                BeginLightmaps ();
+//   every call:  n = ProcessLightmaps (progress, kLightmapItemsPerCall, levelName);
 //                progress += n (only when n > 0);
 //                when n is 0 or -1: EndLightmaps () and the step is done.
 // A level without a shadow-casting directional light, or whose lightmap
@@ -47,6 +48,10 @@ constexpr uint32_t kMaxElementLights = 8;
 class CLightManager : public IEngineManaged
 {
   public:
+    // The level loader's lightmap step (see above).
+    static constexpr float kLightmapLightingFactor = 0.15f;
+    static constexpr uint32_t kLightmapItemsPerCall = 10;
+
     explicit CLightManager(CEngine* engine);
     ~CLightManager() override;
 

@@ -74,12 +74,12 @@ class ShadowsAndLightmapsGl : public CEngineFixture
     std::vector<int32_t> RunLightmapStep(const char* level)
     {
         std::vector<int32_t> results;
-        L().SetStaticLightingFactor(0.15f);
+        L().SetStaticLightingFactor(CLightManager::kLightmapLightingFactor);
         L().BeginLightmaps();
         uint32_t progress = 0;
         for (int guard = 0; guard < 100; ++guard)
         {
-            const int32_t n = L().ProcessLightmaps(progress, 10, level);
+            const int32_t n = L().ProcessLightmaps(progress, CLightManager::kLightmapItemsPerCall, level);
             results.push_back(n);
             if (n > 0) progress += uint32_t(n);
             if (n == 0 || n == -1) break;
