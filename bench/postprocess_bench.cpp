@@ -55,7 +55,11 @@ struct SPostBench
         camera = new CCamera(device.engine);
         camera->SetNear(1);
         camera->SetFar(200);
+        WarmUp();
     }
+    // Mesa builds its rasteriser code for each new state on first use: a few
+    // frames of each kind first, so neither measurement pays for that.
+    void WarmUp();
     ~SPostBench()
     {
         if (camera) camera->Release();
@@ -83,6 +87,31 @@ void DrawScene(CEngine& engine)
     }
 }
 
+void DrawFrame(SPostBench& bench, bool post)
+{
+    CEngine& engine = *bench.device.engine;
+    CPostProcessManager& manager = *engine.GetPostProcessManager();
+    engine.Update(1.0f / 60);
+    engine.BeginFrame();
+    bench.camera->Activate();
+    manager.ResetStats();
+    DrawScene(engine);
+    if (post)
+    {
+        manager.DrawDepthOfField();
+        manager.DrawBloom();
+    }
+}
+
+void SPostBench::WarmUp()
+{
+    for (int i = 0; i < 6; ++i)
+    {
+        DrawFrame(*this, i % 2 == 0);
+        device.engine->EndFrame();
+    }
+}
+
 void RunFrames(benchmark::State& state, const char* name, bool post)
 {
     SPostBench& bench = Bench();
@@ -97,16 +126,7 @@ void RunFrames(benchmark::State& state, const char* name, bool post)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        engine.Update(1.0f / 60);
-        engine.BeginFrame();
-        bench.camera->Activate();
-        manager.ResetStats();
-        DrawScene(engine);
-        if (post)
-        {
-            manager.DrawDepthOfField();
-            manager.DrawBloom();
-        }
+        DrawFrame(bench, post);
         passes += manager.GetStats().passes;
         copies += manager.GetStats().copies;
         engine.EndFrame(); // glFinish: the frame's GL work is inside the measurement
