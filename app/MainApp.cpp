@@ -18,6 +18,7 @@
 #include "engine/draw2d/DbgLineRenderer.h"
 #include "engine/draw2d/MemoryStatistics.h"
 #include "engine/models/ModelManager.h"
+#include "engine/postprocess/PostProcessManager.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/textures/TextureManager.h"
 
@@ -175,10 +176,11 @@ int CMainApp::Tick(float dt)
             Engine::CRenderQueue* queue = engine->GetRenderQueue();
             queue->Prepare();
             engine->GetDbgLineRenderer()->Flush();
+            Engine::CPostProcessManager* post = engine->GetPostProcessManager();
             queue->DrawBeforeDOF();
-            // POST-PROCESSING: the depth-of-field stage.
+            if (post) post->DrawDepthOfField();
             queue->DrawAfterDOF();
-            // POST-PROCESSING: the bloom stage.
+            if (post) post->DrawBloom();
             engine->Get2DRenderer()->Flush();
             engine->PopViewport();
             engine->EndFrame();

@@ -13,6 +13,8 @@
 #include "engine/geometry/VertexBuffer.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/models/ModelManager.h"
+#include "engine/postprocess/PostProcessManager.h"
+#include "engine/postprocess/ShadowsAndLightmaps.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/scene/LightManager.h"
 #include "engine/shaders/Shader.h"
@@ -102,17 +104,28 @@ bool CEngineManagers::CreateManagers(CEngine* engine, const SEngineConfig& confi
         return fail("material types");
     if (!make(m_fxManager, new (std::nothrow) CFXManager(engine)) || !m_fxManager->Init())
         return fail("effects manager");
-    if (!make(m_lightManager, new (std::nothrow) CLightManager(engine)) ||
-        !m_lightManager->Init(config.compressLightmaps))
+    if (!make(m_lightManager, new (std::nothrow) CLightManager(engine)))
+        return fail("light manager");
+    // Projectors and lightmaps draw renderables and feed model instances:
+    // they come from above the scene.
+    std::unique_ptr<CShadowsAndLightmaps> shadows(new (std::nothrow) CShadowsAndLightmaps(engine, m_lightManager.get()));
+    CShadowsAndLightmaps* projectorSource = shadows.get();
+    if (!shadows) return fail("light manager");
+    m_lightManager->SetExtension(std::move(shadows));
+    if (!m_lightManager->Init(config.compressLightmaps))
         return fail("light manager");
     if (!make(m_renderQueue, new (std::nothrow) CRenderQueue(engine)) || !m_renderQueue->Init())
         return fail("render queue");
+    m_renderQueue->SetShadowProjectorSource(projectorSource);
     m_modelManager->SetRenderQueue(m_renderQueue.get());
     if (!make(m_dbgDraw, new (std::nothrow) CDbgDraw(engine, m_2DRenderer.get(), m_dbgLineRenderer.get(),
                                                      m_fontManager.get())) ||
         !m_dbgDraw->Init())
         return fail("debug draw");
     m_lightManager->SetDebugDraw(m_dbgDraw.get());
+    if (!make(m_postProcessManager, new (std::nothrow) CPostProcessManager(engine)) ||
+        !m_postProcessManager->Init())
+        return fail("post-process manager");
     return true;
 }
 
@@ -133,6 +146,7 @@ void CEngineManagers::Publish()
     table.lightManager = m_lightManager.get();
     table.renderQueue = m_renderQueue.get();
     table.dbgDraw = m_dbgDraw.get();
+    table.postProcessManager = m_postProcessManager.get();
     if (m_engine) m_engine->SetManagers(table);
 }
 
@@ -147,10 +161,12 @@ void CEngineManagers::DestroyManagers(CEngine* engine)
         Publish();
     };
     // Users before what they use.
+    drop(m_postProcessManager);
     drop(m_dbgDraw);
     if (m_lightManager) m_lightManager->SetDebugDraw(nullptr);
     // Elements hold references on renderables and lights: the queue goes first.
     if (m_modelManager) m_modelManager->SetRenderQueue(nullptr);
+    if (m_renderQueue) m_renderQueue->SetShadowProjectorSource(nullptr);
     drop(m_renderQueue);
     drop(m_lightManager);
     drop(m_fxManager);
@@ -189,9 +205,16 @@ void CEngineManagers::EndFrame(int32_t bufferIndex)
     if (m_2DRenderer) m_2DRenderer->Reset(bufferIndex);
 }
 
-void CEngineManagers::Resize(uint32_t, uint32_t)
+bool CEngineManagers::Resize(uint32_t, uint32_t)
 {
-    // The post-process manager rebuilds its screen-sized buffers here once it exists.
+    // The screen-sized buffers follow the window; a failed rebuild leaves
+    // the manager uninitialised, and its stages then stay off.
+    return !m_postProcessManager || m_postProcessManager->Init();
+}
+
+int32_t CEngineManagers::GetScreenCopy()
+{
+    return m_postProcessManager ? m_postProcessManager->GetScreenCopy() : -1;
 }
 
 void CEngineManagers::ApplyQuality(const SQualityRow& row)
@@ -199,6 +222,9 @@ void CEngineManagers::ApplyQuality(const SQualityRow& row)
     if (!m_materialTypesManager) return;
     m_materialTypesManager->SetRimSwitch(row.materialRim);
     m_materialTypesManager->SetDistortionSwitch(row.materialDistortion);
+    if (!m_postProcessManager) return;
+    m_postProcessManager->SetBloomSwitch(row.postBloom);
+    m_postProcessManager->SetDepthOfFieldSwitch(row.postDepthOfField);
 }
 
 void CEngineManagers::DrawStats(bool showFPS, float fps)

@@ -25,9 +25,10 @@ class CEngineManagers final : public IManagerOwner
     void DestroyManagers(CEngine* engine) override;
     void Update(float dt) override;
     void EndFrame(int32_t bufferIndex) override;
-    void Resize(uint32_t width, uint32_t height) override;
+    bool Resize(uint32_t width, uint32_t height) override;
     void ApplyQuality(const SQualityRow& row) override;
     void DrawStats(bool showFPS, float fps) override;
+    int32_t GetScreenCopy() override;
 
     CShaderProgram* CreateShaderProgram(CEngine* engine, const char* vertexShader,
                                         const char* pixelShader) override;
@@ -61,6 +62,7 @@ class CEngineManagers final : public IManagerOwner
     std::unique_ptr<CLightManager> m_lightManager;
     std::unique_ptr<CRenderQueue> m_renderQueue;
     std::unique_ptr<CDbgDraw> m_dbgDraw;
+    std::unique_ptr<CPostProcessManager> m_postProcessManager;
 };
 
 // The process's engine with its managers' owner; null when memory is short.

@@ -46,7 +46,7 @@ scene         device textures shaders materials geometry       # nodes, cameras 
 draw2d        device textures shaders materials geometry scene # 2D and debug drawing fill buffers seen through a camera
 renderqueue   device textures shaders materials geometry scene draw2d  # the queue sorts and submits everything drawable
 fx            device textures shaders materials geometry scene draw2d renderqueue  # electric rays and their manager draw through the render queue
-postprocess   device textures shaders materials geometry scene draw2d renderqueue  # full-screen passes run after the queue
+postprocess   device textures shaders materials geometry scene draw2d renderqueue anim models  # full-screen passes run after the queue; lightmaps are handed to model instances
 anim          device textures shaders materials geometry scene # clips, layers and graphs pose skeletons of scene nodes
 models        device textures shaders materials geometry scene draw2d renderqueue anim  # model instances own their animation layers and queue their meshes
 '

@@ -133,8 +133,12 @@ bool CEngine::Resize(uint32_t width, uint32_t height)
     m_viewport = whole;
     m_2DValid = false;
     if (m_fixedUnits) SendViewport();
-    if (m_owner) m_owner->Resize(width, height);
-    return true;
+    return !m_owner || m_owner->Resize(width, height);
+}
+
+int32_t CEngine::GetScreenCopy()
+{
+    return m_owner && m_initialised ? m_owner->GetScreenCopy() : -1;
 }
 
 void CEngine::Update(float dt)

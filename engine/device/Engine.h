@@ -61,6 +61,7 @@ class CModelManager;
 class CAnimManager;
 class CAnimGraphManager;
 class CRenderQueue;
+class CPostProcessManager;
 
 using CVertexShaderManager = CEngineResourceManager<CVertexShader, 15>;
 using CPixelShaderManager = CEngineResourceManager<CPixelShader, 16>;
@@ -106,6 +107,7 @@ struct SEngineManagers
     CLightManager* lightManager = nullptr;
     CRenderQueue* renderQueue = nullptr;
     CDbgDraw* dbgDraw = nullptr;
+    CPostProcessManager* postProcessManager = nullptr;
 };
 
 // Why the last Init failed: the first step that said so and, when that step
@@ -167,9 +169,9 @@ class CEngine
     // for the post-process manager.
     bool GetBloomSwitch() const { return m_bloomSwitch; }
     bool GetDepthOfFieldSwitch() const { return m_depthOfFieldSwitch; }
-    // This frame's copy of the back buffer that distortion materials sample;
-    // -1 while no post-processing exists to take it.
-    int32_t GetScreenCopy() const { return -1; }
+    // This frame's copy of the back buffer that distortion materials sample
+    // (taken at most once per frame); -1 without post-processing.
+    int32_t GetScreenCopy();
 
     // Frame.
     void Update(float dt);
@@ -205,6 +207,7 @@ class CEngine
     CFXManager* GetFXManager() const { return m_managers.fxManager; }
     CLightManager* GetLightManager() const { return m_managers.lightManager; }
     CDbgDraw* GetDbgDraw() const { return m_managers.dbgDraw; }
+    CPostProcessManager* GetPostProcessManager() const { return m_managers.postProcessManager; }
     // For the manager owner: the table above, and who answers for texture
     // handles the device binds (the texture manager).
     void SetManagers(const SEngineManagers& managers) { m_managers = managers; }

@@ -44,9 +44,12 @@ class IManagerOwner
     virtual void Update(float dt) = 0;
     // Per-frame contents of the managers go back to empty for the buffer index.
     virtual void EndFrame(int32_t bufferIndex) = 0;
-    virtual void Resize(uint32_t width, uint32_t height) = 0;
+    // False when what depends on the screen size could not be rebuilt.
+    virtual bool Resize(uint32_t width, uint32_t height) = 0;
     virtual void ApplyQuality(const SQualityRow& row) = 0;
     virtual void DrawStats(bool showFPS, float fps) = 0;
+    // This frame's copy of the back buffer (-1 when nothing can take one).
+    virtual int32_t GetScreenCopy() { return -1; }
 
     virtual CShaderProgram* CreateShaderProgram(CEngine* engine, const char* vertexShader,
                                                 const char* pixelShader) = 0;

@@ -22,13 +22,60 @@ CLightManager::~CLightManager()
 bool CLightManager::Init(bool compressLightmaps)
 {
     Shutdown();
+    m_lights.reserve(8);
     m_compressLightmaps = compressLightmaps;
     m_scratch.reserve(64);
-    return true;
+    m_initialised = !m_extension || m_extension->Init();
+    return m_initialised;
+}
+
+void CLightManager::SetExtension(std::unique_ptr<ILightManagerExtension> extension)
+{
+    if (m_extension) m_extension->Shutdown();
+    m_extension = std::move(extension);
+}
+
+void CLightManager::ResetProjectors()
+{
+    if (m_extension) m_extension->ResetProjectors();
+}
+
+void CLightManager::ProjectShadowCaster(IRenderable* caster)
+{
+    if (m_extension) m_extension->ProjectShadowCaster(caster);
+}
+
+bool CLightManager::BeginLightmaps()
+{
+    return m_extension && m_extension->BeginLightmaps();
+}
+
+int32_t CLightManager::ProcessLightmaps(uint32_t firstItem, uint32_t itemCount, const char* levelName)
+{
+    return m_extension ? m_extension->ProcessLightmaps(firstItem, itemCount, levelName) : -1;
+}
+
+void CLightManager::EndLightmaps()
+{
+    if (m_extension) m_extension->EndLightmaps();
+}
+
+void CLightManager::ReleaseAllLightmaps()
+{
+    if (m_extension) m_extension->ReleaseAllLightmaps();
+}
+
+void CLightManager::NextDebugLightmap()
+{
+    if (m_extension) m_extension->NextDebugLightmap();
 }
 
 void CLightManager::Shutdown()
 {
+    // Projectors, the expand program, the lightmap working set and the
+    // loaded lightmaps go first: they read the light list.
+    if (m_extension) m_extension->Shutdown();
+    m_initialised = false;
     // Owners may still hold their lights: those outlive the list.
     for (ILight* light : m_lights)
         light->DetachFromManager();
@@ -131,9 +178,12 @@ SColor CLightManager::GetDirectionalColor()
 
 void CLightManager::PrintLights()
 {
-    if (!m_printLights) return;
-    float y = kDebugFirstLineY;
-    for (size_t i = 0; i < m_lights.size(); ++i)
-        m_lights[i]->PrintDebug(uint32_t(i), y);
+    if (m_printLights)
+    {
+        float y = kDebugFirstLineY;
+        for (size_t i = 0; i < m_lights.size(); ++i)
+            m_lights[i]->PrintDebug(uint32_t(i), y);
+    }
+    if (m_showLightmaps && m_extension) m_extension->DrawLightmapDebug();
 }
 } // namespace Engine

@@ -9,11 +9,25 @@
 //   owner gives back. Picking allocates nothing (a reused scratch list).
 // - The combined directional colour is cached until a light is created,
 //   removed or changed.
+// - Dynamic shadow projectors and lightmaps are done by the extension the
+//   engine plugs in (LightManagerExtension.h); the calls below forward to it.
+//
+// Lightmaps while a level loads (one loading step, spread over frames):
+//   first call:  SetStaticLightingFactor (kLightmapLightingFactor);
+//                BeginLightmaps ();
+//   every call:  n = ProcessLightmaps (progress, kLightmapItemsPerCall, levelName);
+//                progress += n (only when n > 0);
+//                when n is 0 or -1: EndLightmaps () and the step is done.
+// A level without a shadow-casting directional light, or whose lightmap
+// file is missing, gets -1 and loads on without (those instances have none).
+// Loaded lightmaps live until the next BeginLightmaps or Shutdown.
 
 #include "engine/device/EngineManaged.h"
 #include "engine/scene/Light.h"
+#include "engine/scene/LightManagerExtension.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -34,6 +48,10 @@ constexpr uint32_t kMaxElementLights = 8;
 class CLightManager : public IEngineManaged
 {
   public:
+    // The level loader's lightmap step (see above).
+    static constexpr float kLightmapLightingFactor = 0.15f;
+    static constexpr uint32_t kLightmapItemsPerCall = 10;
+
     explicit CLightManager(CEngine* engine);
     ~CLightManager() override;
 
@@ -56,6 +74,27 @@ class CLightManager : public IEngineManaged
     void SetPrintLights(bool on) { m_printLights = on; }
     bool GetPrintLights() const { return m_printLights; }
     void SetShowLightmaps(bool on) { m_showLightmaps = on; }
+    bool GetShowLightmaps() const { return m_showLightmaps; }
+    bool GetCompressLightmaps() const { return m_compressLightmaps; }
+    bool IsInitialised() const { return m_initialised; }
+
+    // Plugged in by the engine's owner before Init; owned from then on.
+    void SetExtension(std::unique_ptr<ILightManagerExtension> extension);
+    ILightManagerExtension* GetExtension() const { return m_extension.get(); }
+
+    // Dynamic shadows: the render queue's Prepare resets the projectors and
+    // hands over the frame's casters (at most four get a projector).
+    void ResetProjectors();
+    void ProjectShadowCaster(IRenderable* caster);
+
+    bool BeginLightmaps();
+    // Number of items processed (0 when none are left), or -1.
+    int32_t ProcessLightmaps(uint32_t firstItem, uint32_t itemCount, const char* levelName);
+    void EndLightmaps();
+    void ReleaseAllLightmaps();
+    // Lightmaps are made offline: nothing to write at run time.
+    void SaveLightmaps() {}
+    void NextDebugLightmap();
     // Prints the light list through the debug draw when printing is on.
     void PrintLights();
 
@@ -90,5 +129,7 @@ class CLightManager : public IEngineManaged
     uint32_t m_specularCount = 0;
     bool m_compressLightmaps = true;
     IDbgDraw* m_debugDraw = nullptr;
+    bool m_initialised = false;
+    std::unique_ptr<ILightManagerExtension> m_extension;
 };
 } // namespace Engine

@@ -99,15 +99,18 @@ TEST_F(ShaderGl, ProgramsDeclareTheUniformsTheEngineSets)
 TEST_F(ShaderGl, ProgramsShareShadersAndSetTheirSamplers)
 {
     CVertexShaderManager& shaders = *E().GetVertexShaderManager();
+    // The engine's post-processing already holds the blur programs.
+    const int32_t engineHandle = shaders.Find("Shaders/BlurH.vs");
+    const int32_t engineHeld = engineHandle == -1 ? 0 : shaders.Get(engineHandle)->GetRefCount();
     CShaderProgram* first = E().CreateShaderProgram("Shaders/BlurH.vs", "Shaders/Blur.fs");
     CShaderProgram* second = E().CreateShaderProgram("Shaders/BlurH.vs", "Shaders/Blur.fs");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->GetVertexShader(), second->GetVertexShader());
     int32_t shared = first->GetVertexShader();
-    EXPECT_EQ(shaders.Get(shared)->GetRefCount(), 2);
+    EXPECT_EQ(shaders.Get(shared)->GetRefCount(), engineHeld + 2);
     first->Release();
-    EXPECT_EQ(shaders.Get(shared)->GetRefCount(), 1);
+    EXPECT_EQ(shaders.Get(shared)->GetRefCount(), engineHeld + 1);
     EXPECT_TRUE(second->IsLinked());
 
     // tex0 is the only sampler Blur.fs uses: tex1..tex7 are silently skipped.
@@ -123,7 +126,10 @@ TEST_F(ShaderGl, ProgramsShareShadersAndSetTheirSamplers)
     EXPECT_EQ(E().GetShaderProgram(), second);
     E().SetShaderProgram(nullptr);
     second->Release();
-    EXPECT_EQ(shaders.Find("Shaders/BlurH.vs"), -1) << "the last program released the shader";
+    if (engineHeld == 0)
+        EXPECT_EQ(shaders.Find("Shaders/BlurH.vs"), -1) << "the last program released the shader";
+    else
+        EXPECT_EQ(shaders.Get(shared)->GetRefCount(), engineHeld) << "only the engine's reference is left";
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
     // Samplers at units 3 and 5 while 4 is unused: all set, no error.
