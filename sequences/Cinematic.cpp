@@ -6,6 +6,7 @@
 #include "sequences/CinematicImage.h"
 #include "sequences/CinematicMusic.h"
 #include "sequences/CinematicText.h"
+#include "ui/GUIManager.h"
 
 #include <cmath>
 
@@ -32,7 +33,10 @@ class CCinematic::CListReader final : public IListReader
     CCinematic* m_cinematic;
 };
 
-CCinematic::CCinematic(CCinematic* parent) : CCinematicSegment(parent) {}
+CCinematic::CCinematic(CCinematic* parent) : CCinematicSegment(parent)
+{
+    if (const CGUIManager* gui = CGUIManager::Get()) m_language = gui->GetLanguage();
+}
 
 CCinematic::~CCinematic()
 {

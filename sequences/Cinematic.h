@@ -44,8 +44,8 @@ class CCinematic final : public CCinematicSegment
     explicit CCinematic(CCinematic* parent = nullptr);
     ~CCinematic() override;
 
-    // The text language (ids of the settings); set before Load. Texts in
-    // Japanese get shorter lines.
+    // The text language (ids of the settings; the GUI's when it exists); set
+    // before Load. Texts in Japanese get shorter lines.
     void SetLanguage(int32_t language) { m_language = language; }
     int32_t GetLanguage() const { return m_language; }
 

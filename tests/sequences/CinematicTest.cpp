@@ -5,6 +5,8 @@
 #include "sequences/Cinematic.h"
 #include "sequences/CinematicImage.h"
 #include "sequences/CinematicText.h"
+#include "ui/GUIManager.h"
+#include "ui/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +284,15 @@ TEST(CinematicTracks, EvaluationInterpolatesExtrapolatesAndNeverDividesByZero)
     EXPECT_FLOAT_EQ(out[0], 3.0f);
 }
 
-TEST(CinematicDrawOrder, ActiveListsSortByPriorityKeepingTheFileOrderOfEqualOnes)
+// The process's GUI manager for the tests whose texts need labels.
+class CinematicGui : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_NE(CGUIManager::Create(CCinematic::kLanguageEnglish), nullptr); }
+    void TearDown() override { CGUIManager::Destroy(); }
+};
+
+TEST_F(CinematicGui, ActiveListsSortByPriorityKeepingTheFileOrderOfEqualOnes)
 {
     CCinematic film;
     ASSERT_TRUE(LoadFilm(film, "*TEXTS { { *TIME 0 *DRAW_PRIORITY 5 *TRANSLATE 0 *TEXT first } "
@@ -295,7 +305,8 @@ TEST(CinematicDrawOrder, ActiveListsSortByPriorityKeepingTheFileOrderOfEqualOnes
     EXPECT_EQ(texts[0], film.GetSegment(KIND_TEXT, 1));
     EXPECT_EQ(texts[1], film.GetSegment(KIND_TEXT, 0));
     EXPECT_EQ(texts[2], film.GetSegment(KIND_TEXT, 2));
-    EXPECT_EQ(static_cast<CCinematicText*>(texts[0])->GetText(), u"second");
+    ASSERT_NE(static_cast<CCinematicText*>(texts[0])->GetLabel(), nullptr);
+    EXPECT_EQ(static_cast<CCinematicText*>(texts[0])->GetLabel()->GetText().substr(0, 6), u"second");
     const auto& images = film.GetActive(KIND_IMAGE);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_EQ(images[0]->GetDrawPriority(), -3);
@@ -350,7 +361,7 @@ TEST(CinematicReader, ProjectAndTextKeysWithTheirDefaults)
     EXPECT_FALSE(text->HasShadow());
     EXPECT_TRUE(text->IsTranslated());
     EXPECT_EQ(text->GetMaxLineChars(), kMaxLineChars);
-    EXPECT_TRUE(text->GetText().empty());
+    EXPECT_EQ(text->GetLabel(), nullptr) << "no GUI, no label";
 
     CCinematic japanese;
     japanese.SetLanguage(CCinematic::kLanguageJapanese);
@@ -395,4 +406,35 @@ TEST(CinematicPause, APausedFilmStandsStill)
     Advance(film, 1.0f);
     EXPECT_FLOAT_EQ(film.GetElapsed(), 2.0f);
     EXPECT_GT(image->GetX(), x);
+}
+
+TEST_F(CinematicGui, LabelsBelongToTheGuiAndGoBackThroughIt)
+{
+    CGUIManager* gui = CGUIManager::Get();
+    const size_t before = gui->GetControlCount();
+    {
+        CCinematic film;
+        ASSERT_TRUE(LoadFilm(film, "*TEXTS { { *TEXT TEXT_A *SHADOW 1 } { *TRANSLATE 0 *TEXT \"Vael@flies\" "
+                                   "*MAX_LINE_CHARS 40 *FONT \"Fonts/None.fnt\" } }"));
+        EXPECT_EQ(gui->GetControlCount(), before + 2);
+        const auto* first = static_cast<CCinematicText*>(film.GetSegment(KIND_TEXT, 0));
+        const auto* second = static_cast<CCinematicText*>(film.GetSegment(KIND_TEXT, 1));
+        ASSERT_NE(second->GetLabel(), nullptr);
+        EXPECT_TRUE(first->HasShadow());
+        EXPECT_EQ(second->GetLabel()->GetMaxLineLength(), 40);
+        EXPECT_EQ(second->GetLabel()->GetText(), u"Vael\nflies\n") << "a forced break, as the label wraps";
+        EXPECT_EQ(second->GetLabel()->GetParent(), nullptr) << "not in the GUI tree";
+        // Loading again gives the old labels back first.
+        ASSERT_TRUE(LoadFilm(film, "*TEXTS { { } }"));
+        EXPECT_EQ(gui->GetControlCount(), before + 1);
+    }
+    EXPECT_EQ(gui->GetControlCount(), before) << "the film's labels went back to the manager";
+
+    // The GUI may go first (a restart of the shell): the film lets its labels be.
+    CCinematic film;
+    ASSERT_TRUE(LoadFilm(film, "*TEXTS { { } }"));
+    CGUIManager::Destroy();
+    EXPECT_EQ(static_cast<CCinematicText*>(film.GetSegment(KIND_TEXT, 0))->GetLabel(), nullptr);
+    film.Release();
+    ASSERT_NE(CGUIManager::Create(CCinematic::kLanguageEnglish), nullptr);
 }
