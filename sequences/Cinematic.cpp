@@ -129,7 +129,14 @@ void CCinematic::Reset()
 void CCinematic::Update(float dt)
 {
     CCinematicSegment::Update(dt);
-    if (IsFinished()) return;
+    if (IsFinished())
+    {
+        // The film may end before its segments do (a DURATION shorter than
+        // its lists): what is still active stops with it, so no music plays
+        // on while the owner holds a finished film.
+        StopActive();
+        return;
+    }
     for (SList& list : m_lists)
     {
         const int32_t count = static_cast<int32_t>(list.segments.size());
@@ -160,6 +167,16 @@ void CCinematic::Update(float dt)
                 list.active[j] = list.active[j - 1];
             list.active[j] = segment;
         }
+    }
+}
+
+void CCinematic::StopActive()
+{
+    for (SList& list : m_lists)
+    {
+        for (CCinematicSegment* segment : list.active)
+            segment->OnStop();
+        list.active.clear();
     }
 }
 

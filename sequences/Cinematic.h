@@ -9,7 +9,8 @@
 //   so a caller waiting for IsFinished goes on at once.
 // - Update advances the film's clock, starts the segments whose time has
 //   come, updates the active ones and drops those that finished; each active
-//   list is kept sorted by draw priority (stable).
+//   list is kept sorted by draw priority (stable). When the film ends, what
+//   is still active stops with it.
 // - Draw records 2D commands inside a 2D viewport (the letterbox) that the
 //   2D renderer applies when it flushes at the end of the frame: background,
 //   then the active images, then the active texts.
@@ -92,6 +93,8 @@ class CCinematic final : public CCinematicSegment
     class CListReader;
 
     std::unique_ptr<CCinematicSegment> CreateSegment(int32_t kind);
+    // Stops every active segment and empties the active lists.
+    void StopActive();
     bool LoadBlock(const CDefBlock& block, bool readable);
 
     CinematicFormat::SProjectKeys m_project;
