@@ -2,6 +2,7 @@
 // opacity stays a finite fraction on the way.
 
 #include "sequences/Cinematic.h"
+#include "ui/GUIManager.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -17,6 +18,9 @@ void CheckAlpha(const CCinematicSegment& segment)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Texts make their labels through the GUI, as in the game.
+    static const bool s_gui = CGUIManager::Create(1) != nullptr;
+    (void)s_gui;
     CCinematic film;
     // The last byte picks the language, so both line-length defaults run.
     film.SetLanguage(size > 0 && (data[size - 1] & 1) ? CCinematic::kLanguageJapanese : CCinematic::kLanguageEnglish);
