@@ -14,9 +14,10 @@ bool CCinematicImage::ReadKeys(const CDefBlock& block, float defaultStart)
     const bool ok = CCinematicGraphic::ReadKeys(block, defaultStart);
     SImageKeys keys;
     ReadImageKeys(block, &keys);
-    if (m_texture != -1) Release();
     Engine::CEngine* engine = Engine::CEngine::Get();
     Engine::CTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+    if (m_texture != -1 && textures) textures->Release(m_texture);
+    m_texture = -1;
     float defaultX = m_parent ? m_parent->GetProjectSizeX() : kDefaultProjectSizeX;
     float defaultY = m_parent ? m_parent->GetProjectSizeY() : kDefaultProjectSizeY;
     if (keys.hasImage && textures)

@@ -3,7 +3,9 @@
 // film at a fixed time.
 
 #include "engine/draw2d/2DRenderer.h"
+#include "engine/textures/TextureManager.h"
 #include "sequences/Cinematic.h"
+#include "sequences/CinematicImage.h"
 #include "tests/engine/EngineTestSupport.h"
 #include "tests/engine/GoldenImage.h"
 #include "ui/GUIManager.h"
@@ -127,4 +129,29 @@ TEST_F(CinematicGl, GoldenFrame)
     ASSERT_TRUE(E().ReadBackBuffer(pixels));
     E().EndFrame();
     EXPECT_TRUE(MatchesGolden("cinematic", kWidth, kHeight, pixels));
+}
+
+TEST_F(CinematicGl, ImageSizesDefaultToTheTextureOrTheProject)
+{
+    const std::string text = "*PROJECT_SIZE_X 320 *PROJECT_SIZE_Y 200 *IMAGES { { *IMAGE \"Textures/Check.tex\" } "
+                             "{ *IMAGE \"Textures/None.tex\" } { *IMAGE \"Textures/Check.tex\" *SIZE_Y 9 } }";
+    const size_t textures = E().GetTextureManager()->GetLoadedCount();
+    {
+        CCinematic film;
+        ASSERT_TRUE(film.LoadFromMemory("Sizes.cin", text.data(), text.size()));
+        struct SCase
+        {
+            float x, y;
+            bool textured;
+        };
+        const SCase cases[] = {{4, 4, true}, {320, 200, false}, {4, 9, true}};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            const auto* image = static_cast<const CCinematicImage*>(film.GetSegment(CinematicFormat::KIND_IMAGE, i));
+            EXPECT_FLOAT_EQ(image->GetSizeX(), cases[i].x) << i;
+            EXPECT_FLOAT_EQ(image->GetSizeY(), cases[i].y) << i;
+            EXPECT_EQ(image->GetTexture() != -1, cases[i].textured) << i;
+        }
+    }
+    EXPECT_EQ(E().GetTextureManager()->GetLoadedCount(), textures) << "the film gave its textures back";
 }
