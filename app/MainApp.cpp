@@ -21,6 +21,7 @@
 #include "engine/postprocess/PostProcessManager.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/textures/TextureManager.h"
+#include "ui/GUIManager.h"
 
 #include <algorithm>
 #include <memory>
@@ -89,7 +90,7 @@ bool CMainApp::Init(const SSystemSettings& settings)
                                      settings.audio.soundVolume);
     if (m_ok && step("input manager", CInputManager::Create() != nullptr))
         CInputManager::Get()->SetNotifyConnectionEvents(settings.notifyConnectionEvents);
-    // GUI: CGUIManager creation and initialisation.
+    if (m_ok) step("GUI manager", CGUIManager::Create(static_cast<int32_t>(settings.language)) != nullptr);
     if (m_ok)
     {
         // The folders usually exist already; failing to make them is not fatal.
@@ -164,10 +165,10 @@ int CMainApp::Tick(float dt)
             mode->Update(dt);
             // PARTICLES: particle system manager Update (dt).
             if (ISteam* steam = ISteam::Get()) steam->RunFrame();
-            // GUI: GUI manager Update (dt).
+            if (CGUIManager* gui = CGUIManager::Get()) gui->Update(dt);
             mode->Render(dt);
             // PARTICLES: particle system manager submit.
-            // GUI: GUI manager Render (dt).
+            if (CGUIManager* gui = CGUIManager::Get()) gui->Render(dt);
             // Developer displays (each draws only when switched on).
             engine->DrawStats();
             if (CMemoryManager* memory = CMemoryManager::Get(); memory && memory->GetShowStatistics())
@@ -199,7 +200,7 @@ void CMainApp::Shutdown()
     if (CInputManager* input = CInputManager::Get()) input->RemoveReceiver(this);
     SetCurrentGameMode(nullptr);
     // ENTITY FACTORY: delete.
-    // GUI: delete the GUI manager.
+    CGUIManager::Destroy();
     if (CPreloadManager* preload = GetPreloadManager()) preload->Shutdown();
     TService<CPreloadManager>::Destroy();
     TService<CSaveManager>::Destroy();

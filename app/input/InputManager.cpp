@@ -36,12 +36,18 @@ void CInputManager::Shutdown()
 
 CInputManager* CInputManager::Create()
 {
-    return TService<CInputManager>::CreateAndInit();
+    CInputManager* input = TService<CInputManager>::CreateAndInit();
+    if (input) IInputService::Install(input);
+    return input;
 }
 
 void CInputManager::Destroy()
 {
-    if (CInputManager* input = Get()) input->Shutdown();
+    if (CInputManager* input = Get())
+    {
+        if (IInputService::Get() == input) IInputService::Install(nullptr);
+        input->Shutdown();
+    }
     TService<CInputManager>::Destroy();
 }
 

@@ -18,8 +18,9 @@
 // - One instance per pass of the shell, reached through Get(); keys held
 //   across a restart are forgotten. Main thread only.
 
-#include "app/input/InputEvent.h"
-#include "app/input/InputReceiver.h"
+#include "core/input/InputEvent.h"
+#include "core/input/InputReceiver.h"
+#include "core/input/InputService.h"
 #include "core/platform/Service.h"
 
 #include <bitset>
@@ -35,7 +36,7 @@ enum EMouseButton : int
     MOUSE_BUTTON_COUNT = 3
 };
 
-class CInputManager
+class CInputManager final : public IInputService
 {
   public:
     static constexpr int kKeyCount = 512;
@@ -50,15 +51,15 @@ class CInputManager
     };
 
     CInputManager();
-    ~CInputManager();
+    ~CInputManager() override;
     CInputManager(const CInputManager&) = delete;
     CInputManager& operator=(const CInputManager&) = delete;
 
     bool Init();
     void Shutdown();
 
-    void AddReceiver(IInputReceiver* receiver);
-    void RemoveReceiver(IInputReceiver* receiver);
+    void AddReceiver(IInputReceiver* receiver) override;
+    void RemoveReceiver(IInputReceiver* receiver) override;
     size_t GetReceiverCount() const;
 
     // Entry points of the window callbacks.
@@ -73,12 +74,12 @@ class CInputManager
     int32_t GetScreenWidth() const { return m_screenWidth; }
     int32_t GetScreenHeight() const { return m_screenHeight; }
 
-    bool IsKeyDown(uint32_t code) const { return code < kKeyCount && m_keys.test(code); }
+    bool IsKeyDown(uint32_t code) const override { return code < kKeyCount && m_keys.test(code); }
     bool IsMouseButtonDown(int button) const;
     float GetMouseX() const { return m_mouseX; }
     float GetMouseY() const { return m_mouseY; }
     // Both pointers follow the mouse; refreshed at the end of Update.
-    void GetPointerPosition(int index, float* x, float* y) const;
+    void GetPointerPosition(int index, float* x, float* y) const override;
 
     // Queues the connection event of pad 1..4 when connection events are on.
     void PostPadConnection(int pad, bool connected);

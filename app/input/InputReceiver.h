@@ -1,13 +1,3 @@
 #pragma once
-// IInputReceiver: anything that wants the input event stream registers with
-// the input manager. Every receiver sees every event, in registration order;
-// the result is informative only (nothing stops the dispatch).
-
-#include "app/input/InputEvent.h"
-
-class IInputReceiver
-{
-  public:
-    virtual ~IInputReceiver() = default;
-    virtual bool OnInput(const SInputEvent& event) = 0;
-};
+// The receiver interface sits in core so that the GUI and the game can register.
+#include "core/input/InputReceiver.h"

@@ -1,4 +1,4 @@
-#include "app/settings/GameModeType.h"
+#include "core/gamemode/GameModeType.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "app/GameModeSlot.h"
+#include "ui/GameModeSlot.h"
 
 #include <utility>
 
