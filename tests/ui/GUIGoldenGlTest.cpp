@@ -73,6 +73,25 @@ TEST_F(GUIScreenGl, LabelPictureAndTextButton)
     ASSERT_NE(picture->GetTexture(), -1);
     picture->SetRotation(20.0f);
 
+    // An animated picture: a 2 x 2 atlas of four colours showing its third
+    // frame (bottom-left cell, blue).
+    std::vector<uint8_t> atlas;
+    for (int y = 0; y < 8; ++y) // bottom row first
+        for (int x = 0; x < 8; ++x)
+        {
+            bool top = y >= 4, right = x >= 4;
+            const uint8_t texel[4] = {uint8_t(top && !right ? 230 : 30), uint8_t(top && right ? 220 : 40),
+                                      uint8_t(!top && !right ? 240 : 30), uint8_t(!top && right ? 0 : 255)};
+            atlas.insert(atlas.end(), texel, texel + 4);
+        }
+    m_env.WriteData("Textures/Atlas.tex", MakeTexFile(8, 8, 6, atlas));
+    auto* frames = static_cast<CMyBitmap*>(gui.CreateControl(CONTROL_BITMAP));
+    root->AddChild(frames);
+    frames->SetPosition(16.0f, 80.0f);
+    frames->SetSize(40.0f, 40.0f);
+    frames->SetTexture("Textures/Atlas.tex");
+    frames->SetAnimation(2, 2, 4, 5.0f, true);
+
     CMyButton* button = gui.CreateTextButton("Jugar", root, 300.0f, 100.0f, "Jugar", false, 1.0f, true);
     // Screen-scaled: 300 x 100 on the reference screen is 125 x 42 here.
     button->SetPosition(40.0f, 140.0f);
@@ -80,6 +99,7 @@ TEST_F(GUIScreenGl, LabelPictureAndTextButton)
     pointer.MoveTo(180.0f, 190.0f);
     for (int i = 0; i < 4; ++i) gui.Update(0.1f);
     ASSERT_EQ(button->GetButtonState(), BUTTON_HOVER);
+    ASSERT_EQ(frames->GetFrame(), 2);
 
     E().BeginFrame();
     gui.Render(0.0f);
