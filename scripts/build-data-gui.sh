@@ -3,6 +3,7 @@
 #   SRC/gui/BrannixLogo.txt, kestrellogo.txt  ->  OUT/DataPC/Textures/GUI/ (the boot logos)
 #   SRC/gui/CursorFull.txt, Relics.txt        ->  OUT/DataPC/Textures/GUI/ (cursor, loading spoke)
 #   SRC/gui/Negro.txt                         ->  OUT/DataPC/Textures/Negro.tex
+#   SRC/gui/hud/*.txt                         ->  OUT/DataPC/Textures/GUI/ (hearts, wings, fatigue bar)
 #   SRC/gui/splash.txt, one per language      ->  OUT/DataPC/Textures/GUI/splash_{en,ge,fr,es,it}.tex
 # Usage: build-data-gui.sh TOOL SRC OUT
 set -euo pipefail
@@ -17,6 +18,11 @@ for name in BrannixLogo kestrellogo CursorFull Relics; do
     "$tool" picture "$src/gui/$name.txt" "$gui/$name.tex" --font-dir "$faces"
 done
 "$tool" picture "$src/gui/Negro.txt" "$out/DataPC/Textures/Negro.tex"
+hud=0
+for recipe in "$src"/gui/hud/*.txt; do
+    "$tool" picture "$recipe" "$gui/$(basename "$recipe" .txt).tex" --font-dir "$faces"
+    hud=$((hud + 1))
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,4 +37,4 @@ fr|Merci d'avoir joué
 es|Gracias por jugar
 it|Grazie per aver giocato
 LIST
-echo "build-data-gui: 2 logos, 5 splash pictures, cursor, loading spoke, black"
+echo "build-data-gui: 2 logos, 5 splash pictures, cursor, loading spoke, black, $hud display pictures"
