@@ -2,9 +2,7 @@
 // tests/golden/gui-screen.png: a label in the GUI font, a picture, a text
 // button with its background, and the button's hover growth.
 
-#include "engine/draw2d/2DRenderer.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/engine/GoldenImage.h"
+#include "tests/ui/GUIGoldenSupport.h"
 #include "tests/ui/GUITestSupport.h"
 #include "ui/Label.h"
 #include "ui/MyBitmap.h"
@@ -15,18 +13,7 @@ namespace
 constexpr uint32_t kWidth = 320, kHeight = 240;
 const char* const kBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-class GUIScreenGl : public CEngineFixture
-{
-  protected:
-    SEngineTestOptions Options() const override
-    {
-        SEngineTestOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.quality = 0;
-        return options;
-    }
-};
+using GUIScreenGl = TGUIGoldenFixture<kWidth, kHeight>;
 
 TEST_F(GUIScreenGl, LabelPictureAndTextButton)
 {
@@ -101,12 +88,6 @@ TEST_F(GUIScreenGl, LabelPictureAndTextButton)
     ASSERT_EQ(button->GetButtonState(), BUTTON_HOVER);
     ASSERT_EQ(frames->GetFrame(), 2);
 
-    E().BeginFrame();
-    gui.Render(0.0f);
-    E().Get2DRenderer()->Flush();
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(E().ReadBackBuffer(pixels));
-    E().EndFrame();
-    EXPECT_TRUE(MatchesGolden("gui-screen", kWidth, kHeight, pixels));
+    EXPECT_TRUE(DrawAndMatch(gui, "gui-screen"));
 }
 } // namespace

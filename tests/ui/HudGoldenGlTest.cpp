@@ -3,9 +3,7 @@
 // tests/golden/hud.png. The pictures are painted from data-src/gui/hud by the
 // tool, as the demo data is.
 
-#include "engine/draw2d/2DRenderer.h"
-#include "tests/engine/EngineTestSupport.h"
-#include "tests/engine/GoldenImage.h"
+#include "tests/ui/GUIGoldenSupport.h"
 #include "tests/ui/GUITestSupport.h"
 #include "ui/InGameDisplay.h"
 
@@ -13,18 +11,7 @@ namespace
 {
 constexpr uint32_t kWidth = 200, kHeight = 150;
 
-class HudGl : public CEngineFixture
-{
-  protected:
-    SEngineTestOptions Options() const override
-    {
-        SEngineTestOptions options;
-        options.width = kWidth;
-        options.height = kHeight;
-        options.quality = 0;
-        return options;
-    }
-};
+using HudGl = TGUIGoldenFixture<kWidth, kHeight>;
 
 struct SGlidingHero final : IHudSource
 {
@@ -61,12 +48,6 @@ TEST_F(HudGl, FullHealthTwoFlapsLeftGliding)
     ASSERT_NEAR(display.GetPulse(), 0.7f, 1e-4f);
 
     E().SetClearColor(Engine::MakeColor(0.25f, 0.42f, 0.55f, 1));
-    E().BeginFrame();
-    gui.Render(0.0f);
-    E().Get2DRenderer()->Flush();
-    std::vector<uint8_t> pixels;
-    ASSERT_TRUE(E().ReadBackBuffer(pixels));
-    E().EndFrame();
-    EXPECT_TRUE(MatchesGolden("hud", kWidth, kHeight, pixels));
+    EXPECT_TRUE(DrawAndMatch(gui, "hud"));
 }
 } // namespace
