@@ -4,6 +4,7 @@
 // face through FreeType; shapes are anti-aliased.
 
 #include "core/defblock/DefBlock.h"
+#include "core/text/TextFile.h"
 #include "tools/assetlib/ImageFiles.h"
 #include "tools/assetlib/PictureCanvas.h"
 #include "tools/assetlib/RecipeReader.h"
@@ -50,25 +51,22 @@ struct SGlyphRun
     }
 };
 
-// The characters of UTF-8 text; a byte that starts no valid sequence stands
-// for itself.
-std::u32string DecodeUtf8(const std::string& text)
+// The characters of UTF-8 text; text that is not UTF-8 is taken byte by byte.
+std::u32string DecodeText(const std::string& text)
 {
     std::u32string out;
-    for (size_t i = 0; i < text.size();)
+    std::u16string wide;
+    if (!Utf8ToUtf16(text, wide))
     {
-        auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-        unsigned char c = byte(i);
-        size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        char32_t code = length == 1 ? c : c & (0x7F >> length);
-        bool valid = i + length <= text.size();
-        for (size_t k = 1; valid && k < length; ++k)
-        {
-            valid = (byte(i + k) & 0xC0) == 0x80;
-            code = (code << 6) | (byte(i + k) & 0x3F);
-        }
-        out.push_back(valid ? code : c);
-        i += valid ? length : 1;
+        for (char c : text) out.push_back(static_cast<unsigned char>(c));
+        return out;
+    }
+    for (size_t i = 0; i < wide.size(); ++i)
+    {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size())
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[++i] - 0xDC00);
+        out.push_back(c);
     }
     return out;
 }
@@ -92,7 +90,7 @@ bool DrawText(CPictureCanvas& canvas, const std::string& facePath, uint32_t size
         float offsetX = pass ? x - (left + right) * 0.5f : 0.0f;
         float offsetY = pass ? y - (top + bottom) * 0.5f : 0.0f;
         pen = 0.0f;
-        for (char32_t c : DecodeUtf8(text))
+        for (char32_t c : DecodeText(text))
         {
             if (FT_Load_Char(run.face, c, FT_LOAD_RENDER)) continue;
             FT_GlyphSlot slot = run.face->glyph;
