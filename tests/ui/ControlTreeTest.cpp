@@ -287,3 +287,23 @@ TEST(AnimatedBitmap, FramesAdvanceLoopOrStopAndBadGridsAreHarmless)
     EXPECT_EQ(bitmap->GetFrame(), 0);
 }
 } // namespace
+
+namespace
+{
+TEST(GUIInput, AKeyPressedAgainWhileHeldIsARepeatNotAPress)
+{
+    std::vector<std::string> log;
+    CGUIManager gui;
+    gui.Init();
+    auto* probe = static_cast<CProbeControl*>(gui.AdoptControl(new CProbeControl(&gui, &log, true)));
+    probe->SetName("probe");
+    gui.GetMainControl()->AddChild(probe);
+    const SInputEvent enterDown{INPUT_KEY_PRESSED, 294, 0}, enterUp{INPUT_KEY_RELEASED, 294, 0};
+    EXPECT_TRUE(gui.OnInput(enterDown));
+    EXPECT_FALSE(gui.OnInput(enterDown)) << "held: the window reported it again";
+    EXPECT_TRUE(gui.OnInput(enterUp));
+    EXPECT_TRUE(gui.OnInput(enterDown)) << "a new stroke after the release";
+    EXPECT_TRUE(gui.OnInput({INPUT_KEY_PRESSED, 4000, 0})) << "codes outside the key range pass through";
+    EXPECT_EQ(log.size(), 4u);
+}
+} // namespace
