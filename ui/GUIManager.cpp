@@ -404,6 +404,13 @@ void CGUIManager::Render(float dt)
 
 bool CGUIManager::OnInput(const SInputEvent& event)
 {
+    if ((event.type == INPUT_KEY_PRESSED || event.type == INPUT_KEY_RELEASED) && event.code >= 0 &&
+        event.code < static_cast<int32_t>(m_keysDown.size()))
+    {
+        const bool wasDown = m_keysDown.test(static_cast<size_t>(event.code));
+        m_keysDown.set(static_cast<size_t>(event.code), event.type == INPUT_KEY_PRESSED);
+        if (event.type == INPUT_KEY_PRESSED && wasDown) return false;
+    }
     SBusy busy(*this);
     return m_mainControl ? m_mainControl->OnInput(event) : false;
 }

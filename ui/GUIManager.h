@@ -17,7 +17,9 @@
 //   under) looks only inside one subtree, which is how a screen finds its
 //   own copy of a name used elsewhere (a text button's "…Texto" label).
 // - The manager is not an input receiver of its own: the modes that show a
-//   GUI hand it their events.
+//   GUI hand it their events. A key press for a key already held (the input
+//   manager passes on a key the window reports down again) is a repeat, not
+//   a press: the tree is not offered it.
 // - One instance per pass of the shell, reached through Get(); everything is
 //   rebuilt after a restart. Main thread only.
 
@@ -26,6 +28,7 @@
 
 #include "core/input/InputReceiver.h"
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -135,4 +138,5 @@ class CGUIManager : public IInputReceiver
     int32_t m_sounds[SOUND_COUNT] = {-1, -1, -1, -1};
     int32_t m_screenWidth = 720, m_screenHeight = 576;
     int32_t m_language = 1;
+    std::bitset<512> m_keysDown;
 };

@@ -3,6 +3,7 @@
 #include "ui/GUIManager.h"
 
 #include "core/platform/Service.h"
+#include "core/text/TextFile.h"
 #include "core/text/TextManager.h"
 #include "engine/device/Engine.h"
 #include "engine/draw2d/2DRenderer.h"
@@ -90,44 +91,10 @@ std::u16string WrapLabelText(std::u16string_view text, int32_t maxChars)
 std::u16string WidenGUIText(std::string_view text)
 {
     std::u16string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size())
-    {
-        auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
-        uint8_t c = byte(i);
-        size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
-        if (c < 0x80 || c >= 0xF5) length = 1;
-        uint32_t code = c;
-        bool valid = length > 1 && i + length <= text.size();
-        if (valid)
-        {
-            code = c & (0x7F >> length);
-            for (size_t k = 1; k < length && valid; ++k)
-            {
-                valid = (byte(i + k) & 0xC0) == 0x80;
-                code = (code << 6) | (byte(i + k) & 0x3F);
-            }
-            // Overlong forms and surrogates are not characters.
-            valid = valid && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
-                    !(code >= 0xD800 && code < 0xE000) && code <= 0x10FFFF;
-        }
-        if (!valid)
-        {
-            out.push_back(static_cast<char16_t>(c));
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000)
-        {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(code));
-        i += length;
-    }
+    if (Utf8ToUtf16(text, out)) return out;
+    // Not UTF-8: each byte is the character of the same number.
+    out.clear();
+    for (char c : text) out.push_back(static_cast<char16_t>(static_cast<uint8_t>(c)));
     return out;
 }
 

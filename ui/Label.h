@@ -35,8 +35,8 @@ class CLabel : public CControl
     int32_t GetType() const override { return CONTROL_LABEL; }
 
     // localised: text is a TEXT_ key looked up in the current language;
-    // otherwise the bytes are taken as UTF-8 (a byte that is not valid UTF-8
-    // stands for the character of the same number).
+    // otherwise the bytes are taken as UTF-8 (text that is not valid UTF-8 is
+    // taken byte by byte, each byte the character of the same number).
     void SetText(std::string_view text, bool localised);
     void SetTextW(std::u16string_view text);
     const std::u16string& GetText() const { return m_text; }
@@ -73,6 +73,6 @@ class CLabel : public CControl
 // returns the text unchanged.
 std::u16string WrapLabelText(std::u16string_view text, int32_t maxChars);
 
-// UTF-8 bytes as wide text; a byte that starts no valid sequence is taken as
-// the character of its own number.
+// UTF-8 bytes as wide text; text that is not valid UTF-8 is taken byte by
+// byte, each byte the character of its own number.
 std::u16string WidenGUIText(std::string_view text);

@@ -121,6 +121,24 @@ void C2DRenderer::RecordTexturedRect(SVector2 center, SVector2 size, float angle
     if (Current().Record(CMD2D_TEXTURED_RECT, flip ? 1 : 0, &rect, sizeof rect)) AddTextureRef(texture);
 }
 
+void C2DRenderer::AddTexturedRectWindow(SVector2 center, SVector2 size, float angle, int32_t texture,
+                                        const SColor& color, const S2DTextureWindow& window, uint32_t source,
+                                        uint32_t destination)
+{
+    if (texture < 0)
+    {
+        RecordRect(CMD2D_RECT_BLEND, center, size, angle, color, source, destination);
+        return;
+    }
+    struct SPayload
+    {
+        S2DTexturedRect rect;
+        S2DTextureWindow window;
+    } payload{{{center.x, center.y}, {size.x, size.y}, angle, texture, Pack(color), source, destination},
+              window};
+    if (Current().Record(CMD2D_TEXTURED_RECT_WINDOW, 0, &payload, sizeof payload)) AddTextureRef(texture);
+}
+
 void C2DRenderer::AddTexturedRect(SVector2 topLeft, SVector2 bottomRight, int32_t texture,
                                   const SColor& color, bool flip, uint32_t source, uint32_t destination)
 {
@@ -208,7 +226,7 @@ void C2DRenderer::Reset(int32_t bufferIndex)
     buffer.ForEach(
         [&](const S2DCommandHeader& header, const uint8_t* payload, const uint8_t*, uint32_t)
         {
-            if (header.type == CMD2D_TEXTURED_RECT)
+            if (header.type == CMD2D_TEXTURED_RECT || header.type == CMD2D_TEXTURED_RECT_WINDOW)
             {
                 S2DTexturedRect rect;
                 std::memcpy(&rect, payload, sizeof rect);

@@ -62,6 +62,10 @@ class C2DRenderer : public IEngineManaged
                          bool flip, uint32_t source, uint32_t destination);
     void AddTexturedRectRotated(SVector2 center, SVector2 size, float angle, int32_t texture,
                                 const SColor& color, bool flip, uint32_t source, uint32_t destination);
+    // Shows only the window (u0, v0) .. (u1, v1) of the texture: atlas cells,
+    // frames of animated pictures.
+    void AddTexturedRectWindow(SVector2 center, SVector2 size, float angle, int32_t texture, const SColor& color,
+                               const S2DTextureWindow& window, uint32_t source, uint32_t destination);
     void AddText(int32_t alignment, SVector2 position, const char* text, int32_t font, const SColor& color);
     void AddTextEx(int32_t alignment, SVector2 position, SVector2 scale, float angle, const char* text,
                    int32_t font, const SColor& color, bool shadow, const SColor& shadowColor,
@@ -98,7 +102,8 @@ class C2DRenderer : public IEngineManaged
     void ReleaseTextureRef(int32_t texture);
 
     // Flush steps (device side).
-    void DrawRect(const S2DRect& rect, uint32_t materialType, int32_t texture, bool flipV);
+    void DrawRect(const S2DRect& rect, uint32_t materialType, int32_t texture, bool flipV,
+                  const S2DTextureWindow* window = nullptr);
     void DrawLine(const S2DLine& line);
     void DrawText(uint32_t type, const S2DText& text, const uint8_t* characters);
     void Set2DProjection();

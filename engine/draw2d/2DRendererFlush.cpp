@@ -46,7 +46,8 @@ void C2DRenderer::Set2DProjection()
     m_engine->SetProjection(m_engine->Get2DProjection(), 1, 0, 10);
 }
 
-void C2DRenderer::DrawRect(const S2DRect& rect, uint32_t materialType, int32_t texture, bool flipV)
+void C2DRenderer::DrawRect(const S2DRect& rect, uint32_t materialType, int32_t texture, bool flipV,
+                           const S2DTextureWindow* window)
 {
     ApplyMaterial(m_engine, materialType);
     uint32_t oldSource = m_engine->GetBlendSource(), oldDestination = m_engine->GetBlendDestination();
@@ -54,12 +55,18 @@ void C2DRenderer::DrawRect(const S2DRect& rect, uint32_t materialType, int32_t t
         m_engine->SetBlend(rect.blendSource, rect.blendDestination);
     SVector2 c[4];
     RectCorners(rect.center, rect.size, rect.angle, c);
-    float top = flipV ? 0.0f : 1.0f, bottom = 1.0f - top;
+    float top = flipV ? 0.0f : 1.0f, bottom = 1.0f - top, left = 0.0f, right = 1.0f;
+    if (window)
+    {
+        left = window->u0, right = window->u1;
+        top = flipV ? 1.0f - window->v0 : window->v0;
+        bottom = flipV ? 1.0f - window->v1 : window->v1;
+    }
     uint8_t* out = nullptr;
     if (m_quads->BeginBlock(1, 1, &out) == 1)
     {
-        const S2DVertex quad[4] = {Vertex(c[0], rect.color, 0, top), Vertex(c[1], rect.color, 1, top),
-                                   Vertex(c[2], rect.color, 1, bottom), Vertex(c[3], rect.color, 0, bottom)};
+        const S2DVertex quad[4] = {Vertex(c[0], rect.color, left, top), Vertex(c[1], rect.color, right, top),
+                                   Vertex(c[2], rect.color, right, bottom), Vertex(c[3], rect.color, left, bottom)};
         std::memcpy(out, quad, sizeof quad);
         m_quads->EndBlock();
         m_engine->SetTexture(0, texture);
@@ -185,6 +192,19 @@ void C2DRenderer::Flush()
                     {t.center[0], t.center[1]}, {t.size[0], t.size[1]}, t.angle, t.color, t.blendSource,
                     t.blendDestination};
                 DrawRect(rect, kMaterialTextured2D, t.texture, (header.flag != 0) != copied);
+                break;
+            }
+            case CMD2D_TEXTURED_RECT_WINDOW:
+            {
+                S2DTexturedRect t = Load<S2DTexturedRect>(payload);
+                S2DTextureWindow window;
+                std::memcpy(&window, payload + sizeof t, sizeof window);
+                bool copied =
+                    textures && (textures->GetTextureFlags(t.texture) & kTextureCopiedFromBackBuffer);
+                S2DRect rect{
+                    {t.center[0], t.center[1]}, {t.size[0], t.size[1]}, t.angle, t.color, t.blendSource,
+                    t.blendDestination};
+                DrawRect(rect, kMaterialTextured2D, t.texture, copied, &window);
                 break;
             }
             case CMD2D_TEXT:

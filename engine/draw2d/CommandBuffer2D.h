@@ -19,7 +19,10 @@ enum E2DCommand : uint32_t
     CMD2D_RECT_BLEND = 4,
     CMD2D_WIDE_TEXT = 5,
     CMD2D_PUSH_VIEWPORT = 6,
-    CMD2D_POP_VIEWPORT = 7
+    CMD2D_POP_VIEWPORT = 7,
+    // A textured rectangle showing one window of its texture: S2DTexturedRect
+    // followed by S2DTextureWindow.
+    CMD2D_TEXTURED_RECT_WINDOW = 8
 };
 
 struct S2DCommandHeader
@@ -46,6 +49,11 @@ struct S2DTexturedRect
     float center[2], size[2], angle;
     int32_t texture;
     uint32_t color, blendSource, blendDestination;
+};
+// Texture coordinates of the top-left and bottom-right corners.
+struct S2DTextureWindow
+{
+    float u0, v0, u1, v1;
 };
 struct S2DText
 {

@@ -299,4 +299,46 @@ TEST_F(ProgramGl, ScreenshotsAndRecordingOfAScriptedRun)
     ASSERT_NE(mouse, std::string::npos) << text;
     EXPECT_LT(key, mouse) << text;
 }
+
+// The boot replayed at a fixed time step: the logos run for 9.5 s and cannot
+// be skipped; the frame whose update reaches 9.5 s asks for the menu and the
+// next one switches to it.
+TEST_F(ProgramGl, LogosLastNineAndAHalfSecondsThenTheMenu)
+{
+    struct SCase
+    {
+        double dt;
+        int64_t frames;
+        int32_t mode;
+    };
+    const SCase cases[] = {
+        {0.25, 38, GAMEMODE_LOGO},
+        {0.25, 39, GAMEMODE_MENU},
+        {0.1, 95, GAMEMODE_LOGO},
+        {0.1, 96, GAMEMODE_MENU},
+    };
+    for (const SCase& c : cases)
+    {
+        options.fixedDt = c.dt;
+        options.frames = c.frames;
+        SRun run = RunGame(options);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.report.exitReason, "frames");
+        EXPECT_EQ(run.report.gameMode, c.mode) << c.frames << " frames of " << c.dt << " s";
+        EXPECT_NE(FormatRunReport(run.report).find("\"gameMode\": " + std::to_string(c.mode)), std::string::npos);
+        ResetGameModeSlot();
+    }
+}
+
+TEST_F(ProgramGl, ClicksAndKeysDoNotShortenTheLogos)
+{
+    options.fixedDt = 0.25;
+    options.frames = 38;
+    options.inputPath = folders.temp / "script.txt";
+    WriteTestFile(options.inputPath, "1 mouse-move 32 24\n2 mouse-down 0\n3 mouse-up 0\n"
+                                     "4 key-down 257\n5 key-up 257\n6 key-down 32\n7 key-up 32\n");
+    SRun run = RunGame(options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.report.gameMode, GAMEMODE_LOGO);
+}
 } // namespace

@@ -238,3 +238,72 @@ TEST_F(ControlTreeTest, AddChildMovesAControlFromItsOldParent)
     EXPECT_TRUE(child->GetChildren().empty());
 }
 } // namespace
+
+namespace
+{
+TEST(AnimatedBitmap, FramesAdvanceLoopOrStopAndBadGridsAreHarmless)
+{
+    CGUIManager gui;
+    auto* bitmap = static_cast<CMyBitmap*>(gui.CreateControl(CONTROL_BITMAP));
+    bitmap->SetAnimation(2, 3, 5, 10.0f, true);
+    EXPECT_TRUE(bitmap->IsAnimated());
+    EXPECT_EQ(bitmap->GetFrameCount(), 5);
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 7; ++i)
+    {
+        bitmap->Update(0.1f);
+        seen.push_back(bitmap->GetFrame());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{1, 2, 3, 4, 0, 1, 2})) << "loops after five frames";
+
+    bitmap->SetAnimation(2, 2, 0, 4.0f, false);
+    EXPECT_EQ(bitmap->GetFrameCount(), 4) << "no frame count: every cell";
+    bitmap->Update(10.0f);
+    EXPECT_EQ(bitmap->GetFrame(), 3) << "without looping it stops on the last";
+    bitmap->SetVisible(false);
+    bitmap->SetFrame(1);
+    bitmap->Update(1.0f);
+    EXPECT_EQ(bitmap->GetFrame(), 1) << "hidden pictures do not advance";
+    bitmap->SetVisible(true);
+
+    struct SBad
+    {
+        int32_t rows, columns, frames;
+        float rate;
+        bool animated;
+    };
+    for (SBad bad : {SBad{0, 4, 4, 10.0f, false}, SBad{4, 0, 4, 10.0f, false}, SBad{-2, 3, 1, 10.0f, false},
+                     SBad{2, 2, 9, 10.0f, true}, SBad{2, 2, 3, 0.0f, true}, SBad{2, 2, 3, -5.0f, true},
+                     SBad{2, 2, 3, NAN, true}, SBad{100000, 100000, 1, 1.0f, false}})
+    {
+        bitmap->SetAnimation(bad.rows, bad.columns, bad.frames, bad.rate, true);
+        EXPECT_EQ(bitmap->IsAnimated(), bad.animated) << bad.rows << "x" << bad.columns;
+        for (float dt : {0.0f, 0.5f, 0.0f}) bitmap->Update(dt);
+        EXPECT_GE(bitmap->GetFrame(), 0);
+        EXPECT_LT(bitmap->GetFrame(), bitmap->GetFrameCount());
+        if (!(bad.rate > 0.0f)) { EXPECT_EQ(bitmap->GetFrame(), 0) << "a rate of " << bad.rate << " holds the frame"; }
+    }
+    bitmap->SetFrame(99);
+    EXPECT_EQ(bitmap->GetFrame(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST(GUIInput, AKeyPressedAgainWhileHeldIsARepeatNotAPress)
+{
+    std::vector<std::string> log;
+    CGUIManager gui;
+    gui.Init();
+    auto* probe = static_cast<CProbeControl*>(gui.AdoptControl(new CProbeControl(&gui, &log, true)));
+    probe->SetName("probe");
+    gui.GetMainControl()->AddChild(probe);
+    const SInputEvent enterDown{INPUT_KEY_PRESSED, 294, 0}, enterUp{INPUT_KEY_RELEASED, 294, 0};
+    EXPECT_TRUE(gui.OnInput(enterDown));
+    EXPECT_FALSE(gui.OnInput(enterDown)) << "held: the window reported it again";
+    EXPECT_TRUE(gui.OnInput(enterUp));
+    EXPECT_TRUE(gui.OnInput(enterDown)) << "a new stroke after the release";
+    EXPECT_TRUE(gui.OnInput({INPUT_KEY_PRESSED, 4000, 0})) << "codes outside the key range pass through";
+    EXPECT_EQ(log.size(), 4u);
+}
+} // namespace

@@ -63,13 +63,14 @@ TEST(LabelText, MaximumMustBeSetBeforeTheText)
     EXPECT_EQ(label->GetText(), u"Nueva\nPartida\n");
 }
 
-TEST(LabelText, PlainTextIsUtf8AndStrayBytesStandForThemselves)
+TEST(LabelText, PlainTextIsUtf8OrElseOneCharacterPerByte)
 {
     EXPECT_EQ(WidenGUIText("Diálogo"), u"Diálogo");
-    EXPECT_EQ(WidenGUIText("\xE9t\xE9"), u"\u00E9t\u00E9") << "single high bytes are taken as Latin-1";
+    EXPECT_EQ(WidenGUIText("\xE9t\xE9"), u"\u00E9t\u00E9") << "not UTF-8: byte by byte";
     EXPECT_EQ(WidenGUIText("\xC3"), u"\u00C3") << "a sequence cut at the end";
     EXPECT_EQ(WidenGUIText("\xE0\x80\xAF"), u"\u00E0\u0080\u00AF") << "an overlong form is not a character";
     EXPECT_EQ(WidenGUIText("\xF0\x9F\x8E\xB5"), u"\U0001F3B5");
+    EXPECT_EQ(WidenGUIText("\xC3\xA1\xE9"), u"\u00C3\u00A1\u00E9") << "one bad byte makes the whole text bytes";
 }
 
 TEST(LabelFont, KindsAndTheJapaneseFont)
