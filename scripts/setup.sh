@@ -13,6 +13,7 @@ PACKAGES=(
     libfreetype-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
     xvfb xauth
+    abcmidi libfluidsynth-dev timgm6mb-soundfont
 )
 
 missing=()
