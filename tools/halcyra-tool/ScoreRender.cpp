@@ -124,9 +124,9 @@ bool IsSoundFont(const std::string& path, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     char head[12] = {};
-    if (!in || !in.read(head, sizeof head))
+    if (!in)
         return Fail(error, "soundfont '" + path + "' cannot be read (install timgm6mb-soundfont or give --soundfont)");
-    if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
+    if (!in.read(head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "sfbk", 4) != 0)
         return Fail(error, "'" + path + "' is not a SoundFont 2 file");
     return true;
 }

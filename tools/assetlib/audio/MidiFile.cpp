@@ -160,7 +160,10 @@ bool ReadTrack(SReader& r, uint32_t track, uint32_t division, std::vector<STickE
         }
         running = status;
         for (int i = first; i < DataBytes(status); ++i)
-            if (!r.U8(&data[i]) || data[i] > 0x7F) return Fail(error, where + "a channel message is cut short");
+        {
+            if (!r.U8(&data[i])) return Fail(error, where + "a channel message is cut short");
+            if (data[i] > 0x7F) return Fail(error, where + "a channel message has a data byte above 127");
+        }
         if (events.size() >= kMaxMidiEvents) return Fail(error, "more than " + std::to_string(kMaxMidiEvents) + " events");
         events.push_back({tick, Order(status, data[1]), track, index++, status, data[0], data[1]});
         *endTick = tick;
