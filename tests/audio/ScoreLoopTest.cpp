@@ -19,19 +19,19 @@ namespace
 {
 constexpr char kSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-// Sustained strings and a cymbal still ring when the last bar ends: the
-// loop's start has to carry their tails. Two bars of 3/4 at 90 bpm, played
+// Sustained strings and a bass still ring when the last bar ends: the loop's
+// start has to carry their tails. Two bars of 3/4 at 90 bpm, played
 // passes times.
 std::string Ringing(int passes)
 {
-    std::string strings = "[V:1] |", cymbal = "[V:2] |";
+    std::string strings = "[V:1] |", bass = "[V:2] |";
     for (int i = 0; i < passes; ++i)
     {
         strings += " [DFA]3 | [EGB]2 [FAd] |";
-        cymbal += " D,,3 | E,,2 F,, |";
+        bass += " D,,3 | E,,2 F,, |";
     }
     return "X:1\nT:Ringing loop\nM:3/4\nL:1/4\nQ:1/4=90\nK:D\nV:1\n%%MIDI program 48\nV:2\n%%MIDI program 32\n" +
-           strings + "\n" + cymbal + "\n";
+           strings + "\n" + bass + "\n";
 }
 
 std::vector<int16_t> Decode(const std::string& ogg, uint64_t from, size_t frames, int channels)

@@ -77,6 +77,10 @@ std::string FirstError(const std::string& log)
 // exit status, 127 when it could not be started, -1 when it had to be stopped.
 int RunConverter(const std::string& folder, std::vector<std::string> args, const std::string& logPath)
 {
+    // Everything the child needs is prepared before the fork.
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) return -1;
     if (pid == 0)
@@ -85,11 +89,8 @@ int RunConverter(const std::string& folder, std::vector<std::string> args, const
         if (log < 0 || chdir(folder.c_str()) != 0) _exit(126);
         dup2(log, STDOUT_FILENO);
         dup2(log, STDERR_FILENO);
-        int devnull = open("/dev/null", O_RDONLY);
+        int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
         if (devnull >= 0) dup2(devnull, STDIN_FILENO);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execvp(argv[0], argv.data());
         _exit(127);
     }
