@@ -130,7 +130,8 @@ int Render(int argc, char** argv)
     if (!ParseRenderArgs(argc, argv, &args, &error)) return ToolError(error);
     // The path never reaches abc2midi (it reads a private copy), but one that
     // reads as an option is a mistake in the command line.
-    if (args.score.empty() || args.score[0] == '-')
+    if (args.score.empty()) return ToolError("the score path is empty");
+    if (args.score[0] == '-')
         return ToolError("score path '" + args.score + "' reads as an option; write it as ./" + args.score);
     std::string text;
     if (!ReadHostFile(args.score, text)) return ToolError("cannot read '" + args.score + "'");
