@@ -164,11 +164,21 @@ TEST(LoopSeam, TheTailWrapsOntoTheStartAndTheLoopKeepsItsLength)
     std::vector<float> shorter = {0.5f, 0.5f};
     FoldTailIntoLoop(shorter, 3, 1);
     EXPECT_EQ(shorter, (std::vector<float>{0.5f, 0.5f, 0.0f})) << "a rendering shorter than its loop is padded";
+}
 
-    std::vector<float> peaks = {0.25f, -0.5f, 0.0f};
-    EXPECT_FLOAT_EQ(NormalisePeak(peaks, 0.9f), 1.8f);
-    EXPECT_FLOAT_EQ(peaks[1], -0.9f);
+TEST(LoopSeam, PiecesMeetOneLoudnessUnlessTheirPeaksForbidIt)
+{
+    // Loudness first: {0.3, -0.3, 0.3, -0.3} has an rms of 0.3.
+    std::vector<float> quiet = {0.3f, -0.3f, 0.3f, -0.3f};
+    EXPECT_FLOAT_EQ(NormaliseLevel(quiet, 0.1f, 0.9f), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(quiet[1], -0.1f);
+    // A lone loud hit caps the gain at its peak: rms 0.05 would want 2x, the
+    // peak 0.8 allows 1.125x.
+    std::vector<float> hit(256, 0.0f);
+    hit[7] = 0.8f;
+    EXPECT_FLOAT_EQ(NormaliseLevel(hit, 0.1f, 0.9f), 0.9f / 0.8f);
+    EXPECT_FLOAT_EQ(hit[7], 0.9f);
     std::vector<float> silence(4, 0.0f);
-    NormalisePeak(silence, 0.9f);
+    NormaliseLevel(silence, 0.1f, 0.9f);
     EXPECT_EQ(silence, std::vector<float>(4, 0.0f));
 }

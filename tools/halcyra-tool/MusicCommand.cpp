@@ -65,7 +65,9 @@ int Generate(const std::string& recipePath, const std::string& outPath)
 constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr size_t kMaxScoreBytes = 1 << 20;
 constexpr double kMaxSongSeconds = 600.0;
-// Below full scale, so the encoder's ripple does not clip.
+// Every piece at one loudness (-20 dBFS), its peaks below full scale so the
+// encoder's ripple does not clip.
+constexpr float kLevel = 0.1f;
 constexpr float kPeak = 0.89f;
 
 struct SRenderArgs
@@ -159,7 +161,7 @@ int Render(int argc, char** argv)
             --frames;
         samples.resize(frames * 2);
     }
-    NormalisePeak(samples, kPeak);
+    NormaliseLevel(samples, kLevel, kPeak);
 
     SOggEncodeOptions options;
     options.channels = 2;

@@ -17,12 +17,18 @@ void FoldTailIntoLoop(std::vector<float>& interleaved, size_t loopFrames, int ch
     interleaved.resize(loopFrames * c);
 }
 
-float NormalisePeak(std::vector<float>& samples, float peak)
+float NormaliseLevel(std::vector<float>& samples, float rms, float peak)
 {
     float largest = 0.0f;
-    for (float s : samples) largest = std::fmax(largest, std::fabs(s));
+    double power = 0.0;
+    for (float s : samples)
+    {
+        largest = std::fmax(largest, std::fabs(s));
+        power += double(s) * s;
+    }
     if (largest <= 0.0f) return 1.0f;
-    float factor = peak / largest;
+    const double level = std::sqrt(power / double(samples.size()));
+    const float factor = std::fmin(float(rms / level), peak / largest);
     for (float& s : samples) s *= factor;
     return factor;
 }

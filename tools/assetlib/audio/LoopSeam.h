@@ -12,6 +12,8 @@
 // happens when loopFrames is 0 or channels is not positive.
 void FoldTailIntoLoop(std::vector<float>& interleaved, size_t loopFrames, int channels);
 
-// Scales every sample so the largest magnitude becomes peak (silence stays
-// silent). Returns the factor used.
-float NormalisePeak(std::vector<float>& samples, float peak);
+// Scales every sample so the root mean square becomes rms, or less where
+// that would lift the largest magnitude above peak: pieces sit at one
+// loudness unless their loudest hits forbid it (silence stays silent).
+// Returns the factor used.
+float NormaliseLevel(std::vector<float>& samples, float rms, float peak);
