@@ -70,6 +70,7 @@ libsamplerate  samplerate.h                           in  tools/halcyra-tool    
 GoogleTest     gtest/* gmock/*                        in  tests                           # the test framework
 Benchmark      benchmark/*                            in  bench                           # the benchmark framework
 RapidJSON      rapidjson/*                            in  bench                           # a baseline parser the definition-block reader is measured against
+FluidSynth     fluidsynth.h fluidsynth/*              in  tools/halcyra-tool              # scores are rendered to sound offline by the tool; the game plays the encoded files
 '
 # Standard library and POSIX headers are free everywhere: C++ headers (no folder,
 # no extension) and these.

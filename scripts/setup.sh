@@ -14,6 +14,7 @@ PACKAGES=(
     libpng-dev libjpeg62-turbo-dev libsndfile1-dev libsamplerate0-dev
     libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
     xvfb xauth
+    abcmidi libfluidsynth-dev timgm6mb-soundfont
 )
 
 missing=()

@@ -21,10 +21,13 @@ class DemoAudioTest : public CAudioTest
 
 TEST_F(DemoAudioTest, SoundsAndMusicLoadUnderTheirGameNames)
 {
-    std::string command = std::string("bash '") + HALCYRA_SOURCE_DIR + "/scripts/build-data-audio.sh' '" +
-                          HALCYRA_TOOL_PATH + "' '" + HALCYRA_SOURCE_DIR + "/data-src' '" + m_dir.Path() +
-                          "/data' > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* step : {"audio", "music"})
+    {
+        std::string command = std::string("bash '") + HALCYRA_SOURCE_DIR + "/scripts/build-data-" + step + ".sh' '" +
+                              HALCYRA_TOOL_PATH + "' '" + HALCYRA_SOURCE_DIR + "/data-src' '" + m_dir.Path() +
+                              "/data' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << step;
+    }
     CFileSystem::Destroy();
     ASSERT_NE(CFileSystem::Create({m_dir / "data", "", false}), nullptr);
 
@@ -54,11 +57,13 @@ TEST_F(DemoAudioTest, SoundsAndMusicLoadUnderTheirGameNames)
     {
         COGGPlayer* player = m_audio->GetMusicManager()->PlayMusic(name, 31, false);
         ASSERT_NE(player, nullptr) << name;
+        // Pieces of one to three minutes, stereo, at about 50 kbit/s.
         double seconds = double(player->GetLength()) / player->GetRate();
-        EXPECT_GT(seconds, 2.0) << name;
-        EXPECT_LT(seconds, 8.0) << name;
+        EXPECT_GE(seconds, 60.0) << name;
+        EXPECT_LE(seconds, 180.0) << name;
         const CSoundOGG* music = m_audio->GetMusicManager()->Get(player->GetMusic());
-        EXPECT_LT(music->GetDataSize(), 40000u) << name << ": demo music stays small";
+        EXPECT_EQ(music->GetChannels(), 2) << name;
+        EXPECT_LT(music->GetDataSize(), seconds * 10000) << name << ": demo music stays small";
         contents.insert(std::string(reinterpret_cast<const char*>(music->GetData()), music->GetDataSize()));
         player->Release();
     }
