@@ -1,0 +1,423 @@
+#include "game/world/World.h"
+
+#include "engine/device/Engine.h"
+#include "engine/draw2d/DbgDraw.h"
+#include "engine/models/ModelInstance.h"
+#include "engine/models/ModelManager.h"
+#include "engine/scene/IDbgDraw.h"
+#include "engine/scene/Light.h"
+#include "engine/scene/LightManager.h"
+#include "game/entities/Entity.h"
+#include "game/entities/EntityFactory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+SWorldServices SWorldServices::FromEngine(Engine::CEngine* engine)
+{
+    SWorldServices services;
+    if (!engine) return services;
+    services.engine = engine;
+    services.models = engine->GetModelManager();
+    services.animGraphs = engine->GetAnimGraphManager();
+    services.lights = engine->GetLightManager();
+    services.dbgDraw = engine->GetDbgDraw();
+    return services;
+}
+
+CWorld::CWorld(CEntityFactory* factory) : m_factory(factory)
+{
+    if (!m_factory) m_factory = CEntityFactory::Get();
+    if (!m_factory)
+    {
+        m_ownFactory = std::make_unique<CEntityFactory>();
+        m_factory = m_ownFactory.get();
+    }
+}
+
+CWorld::~CWorld()
+{
+    Shutdown();
+}
+
+bool CWorld::Init()
+{
+    return Init(SWorldServices::FromEngine(Engine::GetEngine()));
+}
+
+bool CWorld::Init(const SWorldServices& services)
+{
+    m_services = services;
+    m_initialised = true;
+    m_time = 0;
+    return true;
+}
+
+void CWorld::Shutdown()
+{
+    m_watched.clear();
+    // Every entity goes through the factory; the lists are emptied first so
+    // that an entity's release never finds a half-deleted neighbour in them.
+    std::vector<CEntity*> entities;
+    entities.swap(m_entities);
+    m_active.clear();
+    m_player = nullptr;
+    for (CEntity* entity : entities)
+        m_factory->DeleteEntity(entity->GetId());
+    m_receivers.clear();
+    m_staticMeshes.clear();
+    m_volumes.clear();
+    for (Engine::ILight* light : m_lights)
+        light->Release();
+    m_lights.clear();
+    m_cameraVolumes.clear();
+    ReleaseLevelFile();
+    m_loadStep = 0;
+    m_initialised = false;
+}
+
+// --- The fixed step ---------------------------------------------------------
+
+void CWorld::Update(float dt)
+{
+    m_lastStep = dt;
+    m_time += dt;
+    if (m_streaming)
+    {
+        m_streamingTimer += dt;
+        if (m_streamingTimer >= kStreamPeriod || m_active.empty())
+        {
+            RefreshActiveSet();
+            m_streamingTimer = 0;
+        }
+    }
+    // Collision volumes and the sequences advance here once they exist.
+    if (!m_frozen)
+    {
+        // Entities spawned by an update join the active list behind the
+        // counted ones: they update from the next step.
+        const size_t count = m_active.size();
+        for (size_t i = 0; i < count && i < m_active.size(); ++i)
+        {
+            CEntity* entity = m_active[i];
+            if (entity->GetState() == ENTITY_STATE_READY) entity->Update(dt);
+        }
+        RemoveMarkedEntities();
+    }
+}
+
+void CWorld::RemoveMarkedEntities()
+{
+    auto marked = [](const CEntity* e) { return e->GetState() == ENTITY_STATE_MARKED_FOR_DELETE; };
+    std::erase_if(m_active, marked);
+    // Receivers of "REM_ENTITY" may mark further entities, anywhere in the
+    // list: passes repeat until one deletes nobody. Each entity leaves both
+    // lists before it is deleted.
+    for (bool removed = true; removed;)
+    {
+        removed = false;
+        for (size_t i = 0; i < m_entities.size();)
+        {
+            CEntity* entity = m_entities[i];
+            if (!marked(entity))
+            {
+                ++i;
+                continue;
+            }
+            const int32_t id = entity->GetId();
+            AnnounceRemoval(entity);
+            removed = true;
+            // A receiver may have removed it itself.
+            if (m_factory->GetEntity(id) != entity) continue;
+            EraseFromLists(entity);
+            m_factory->DeleteEntity(id);
+        }
+    }
+}
+
+void CWorld::AnnounceRemoval(CEntity* entity)
+{
+    SWorldEvent event;
+    event.name = kEventRemEntity;
+    event.senderId = entity->GetId();
+    BroadcastEvent(event);
+}
+
+void CWorld::EraseFromLists(CEntity* entity)
+{
+    std::erase(m_active, entity);
+    std::erase(m_entities, entity);
+    std::erase(m_watched, entity->GetId());
+    if (m_player == entity) m_player = nullptr;
+}
+
+// --- Entities -----------------------------------------------------------------
+
+void CWorld::AddEntity(CEntity* entity, bool active)
+{
+    if (!entity) return;
+    m_entities.push_back(entity);
+    if (active) m_active.push_back(entity);
+}
+
+CEntity* CWorld::SpawnEntity(int32_t typeId)
+{
+    CEntity* entity = m_factory->CreateEntity(typeId);
+    if (!entity) return nullptr;
+    entity->Init(this);
+    entity->Create();
+    AddEntity(entity, true);
+    return entity;
+}
+
+void CWorld::RemoveEntity(CEntity* entity)
+{
+    if (!entity || std::find(m_entities.begin(), m_entities.end(), entity) == m_entities.end()) return;
+    // Holders of its id drop it while it is still alive, as for the marked ones.
+    const int32_t id = entity->GetId();
+    AnnounceRemoval(entity);
+    if (m_factory->GetEntity(id) != entity) return;
+    EraseFromLists(entity);
+    m_factory->DeleteEntity(id);
+}
+
+CEntity* CWorld::FindEntity(const std::string& name, bool activeOnly) const
+{
+    for (CEntity* entity : activeOnly ? m_active : m_entities)
+        if (entity->GetName() == name) return entity;
+    return nullptr;
+}
+
+CEntity* CWorld::FindEntityById(int32_t id) const
+{
+    for (CEntity* entity : m_entities)
+        if (entity->GetId() == id) return entity;
+    return nullptr;
+}
+
+bool CWorld::IsActive(const CEntity* entity) const
+{
+    return std::find(m_active.begin(), m_active.end(), entity) != m_active.end();
+}
+
+// --- Events ---------------------------------------------------------------------
+
+void CWorld::AddEventReceiver(IWorldEventReceiver* receiver)
+{
+    if (!receiver || std::find(m_receivers.begin(), m_receivers.end(), receiver) != m_receivers.end()) return;
+    m_receivers.push_back(receiver);
+}
+
+void CWorld::RemoveEventReceiver(IWorldEventReceiver* receiver)
+{
+    std::erase(m_receivers, receiver);
+    for (uint32_t depth = 0; depth < m_broadcastDepth; ++depth)
+        std::replace(m_broadcasts[depth].begin(), m_broadcasts[depth].end(), receiver,
+                     static_cast<IWorldEventReceiver*>(nullptr));
+}
+
+void CWorld::BroadcastEvent(const SWorldEvent& event)
+{
+    // The receivers registered now hear it, in registration order; one added
+    // by a receiver hears the next event, one removed is skipped.
+    if (m_broadcasts.size() <= m_broadcastDepth) m_broadcasts.resize(m_broadcastDepth + 1);
+    std::vector<IWorldEventReceiver*>& snapshot = m_broadcasts[m_broadcastDepth];
+    snapshot.assign(m_receivers.begin(), m_receivers.end());
+    const uint32_t depth = m_broadcastDepth++;
+    for (size_t i = 0; i < m_broadcasts[depth].size(); ++i)
+        if (IWorldEventReceiver* receiver = m_broadcasts[depth][i]) receiver->OnWorldEvent(event);
+    --m_broadcastDepth;
+}
+
+void CWorld::SendEvent(const SWorldEvent& event, const std::vector<std::string>& targets)
+{
+    if (targets.empty())
+    {
+        BroadcastEvent(event);
+        return;
+    }
+    for (const std::string& name : targets)
+        if (CEntity* target = FindEntity(name, false)) target->OnWorldEvent(event);
+}
+
+// --- Streaming --------------------------------------------------------------------
+
+void CWorld::SetFixedStreamingCentre(bool on, Math::SVector3 centre)
+{
+    m_fixedCentreOn = on;
+    m_fixedCentre = centre;
+}
+
+Math::SVector3 CWorld::GetStreamingCentre() const
+{
+    if (m_fixedCentreOn) return m_fixedCentre;
+    if (m_player) return m_player->GetPosition();
+    return {};
+}
+
+bool CWorld::InStreamRange(const CEntity* entity, Math::SVector3 centre) const
+{
+    Math::SVector3 d = entity->GetPosition() - centre;
+    float r = entity->GetStreamRadius();
+    return Dot(d, d) < r * r + kStreamRange2;
+}
+
+void CWorld::RefreshActiveSet()
+{
+    if (!m_streaming)
+    {
+        // Without streaming everything is active; nothing is woken or put to sleep.
+        m_active = m_entities;
+        return;
+    }
+    m_oldActive.swap(m_active);
+    m_active.clear();
+    auto wasActive = [this](const CEntity* e)
+    { return std::find(m_oldActive.begin(), m_oldActive.end(), e) != m_oldActive.end(); };
+    auto isActive = [this](const CEntity* e) { return IsActive(e); };
+    auto join = [&](CEntity* entity)
+    {
+        if (!wasActive(entity)) entity->Activate();
+        m_active.push_back(entity);
+    };
+
+    std::vector<int32_t> woken;
+    const Math::SVector3 centre = GetStreamingCentre();
+    for (CEntity* entity : m_entities)
+    {
+        if (!entity->IsAlwaysActive() && !InStreamRange(entity, centre)) continue;
+        join(entity);
+        int32_t group = entity->GetWorldGroup();
+        if (group != 0 && std::find(woken.begin(), woken.end(), group) == woken.end()) woken.push_back(group);
+    }
+    // Whole world groups wake together. Every woken group is known after the
+    // first pass, so one pass over the rest adds them all; it is repeated only
+    // while a pass still adds somebody, which ends at the list's length.
+    bool added = !woken.empty();
+    while (added)
+    {
+        added = false;
+        for (CEntity* entity : m_entities)
+        {
+            int32_t group = entity->GetWorldGroup();
+            if (group == 0 || std::find(woken.begin(), woken.end(), group) == woken.end() || isActive(entity))
+                continue;
+            join(entity);
+            added = true;
+        }
+    }
+    if (m_oldActive.empty())
+    {
+        // The first refresh puts the level to sleep except the neighbourhood.
+        for (CEntity* entity : m_entities)
+            if (!isActive(entity)) entity->Deactivate();
+    }
+    else
+    {
+        for (CEntity* entity : m_oldActive)
+            if (!isActive(entity)) entity->Deactivate();
+    }
+    m_oldActive.clear();
+}
+
+// --- Scenery and volumes -------------------------------------------------------
+
+Engine::CModelInstance* CWorld::LoadStaticMesh(const char* path)
+{
+    if (!path || !*path || !m_services.models) return nullptr;
+    Engine::CModelInstance* instance = m_services.models->CreateInstance(path);
+    if (!instance) return nullptr;
+    m_staticMeshes.push_back(TRefPtr<Engine::CModelInstance>::Adopt(instance));
+    return instance;
+}
+
+int32_t CWorld::AddVolume(const SVolumeBox& box, int32_t ownerId, int32_t kind, bool ignoreDynamics)
+{
+    SVolumeRecord record;
+    record.id = ++m_lastVolumeId;
+    record.ownerId = ownerId;
+    record.kind = kind;
+    record.ignoreDynamics = ignoreDynamics;
+    record.box = box;
+    m_volumes.push_back(record);
+    return record.id;
+}
+
+void CWorld::RemoveVolume(int32_t id)
+{
+    auto found = std::find_if(m_volumes.begin(), m_volumes.end(), [id](const SVolumeRecord& v) { return v.id == id; });
+    if (found != m_volumes.end()) m_volumes.erase(found);
+}
+
+const SVolumeRecord* CWorld::GetVolume(int32_t id) const
+{
+    for (const SVolumeRecord& volume : m_volumes)
+        if (volume.id == id) return &volume;
+    return nullptr;
+}
+
+void CWorld::MoveVolume(int32_t id, Math::SVector3 centre)
+{
+    for (SVolumeRecord& volume : m_volumes)
+        if (volume.id == id) volume.box.centre = centre;
+}
+
+// --- Diagnostics ------------------------------------------------------------------
+
+void CWorld::SetDebugFlag(int32_t flag, bool on)
+{
+    if (flag >= 0 && flag < DEBUG_FLAG_COUNT) m_debug[flag] = on;
+}
+
+bool CWorld::GetDebugFlag(int32_t flag) const
+{
+    return flag >= 0 && flag < DEBUG_FLAG_COUNT && m_debug[flag];
+}
+
+void CWorld::WatchEntity(int32_t id)
+{
+    if (std::find(m_watched.begin(), m_watched.end(), id) == m_watched.end()) m_watched.push_back(id);
+}
+
+void CWorld::UnwatchEntity(int32_t id)
+{
+    std::erase(m_watched, id);
+}
+
+void CWorld::DebugDraw()
+{
+    Engine::IDbgDraw* draw = m_services.dbgDraw;
+    const Engine::SColor white = Engine::MakeColor(1, 1, 1, 1);
+    if (draw && !m_watched.empty())
+    {
+        std::string text;
+        for (int32_t id : m_watched)
+            if (CEntity* entity = FindEntityById(id)) entity->DebugPrint(text);
+        draw->DrawText(Math::V3(20, 20, 0), 1.0f, white, true, text.c_str());
+    }
+    for (CEntity* entity : m_active)
+        if (entity->IsReady()) entity->DebugDraw();
+    if (!draw) return;
+    if (m_debug[DEBUG_PHYSICS])
+        for (const SVolumeRecord& volume : m_volumes)
+            draw->DrawSphere(volume.box.centre, Length(volume.box.halfExtents), white);
+    if (m_debug[DEBUG_STATISTICS])
+    {
+        if (m_player) draw->DrawSphere(m_player->GetPosition(), 40.0f, white);
+        Engine::DrawTextFormat(draw, Math::V3(20, 26, 0), 1.0f, white, true, "NUM ENTITIES: %d\nNUM ACTIVE: %d",
+                               int(m_entities.size()), int(m_active.size()));
+        std::multimap<int32_t, const CEntity*> grouped;
+        for (const CEntity* entity : m_entities)
+            if (entity->GetWorldGroup() != 0) grouped.emplace(entity->GetWorldGroup(), entity);
+        int line = 0;
+        for (const auto& [group, entity] : grouped)
+        {
+            float x = 26.0f + 180.0f * float(line / 50);
+            float y = 35.0f + 10.0f * float(line % 50);
+            Engine::DrawTextFormat(draw, Math::V3(x, y, 0), 1.0f, white, false, "WG_ID: %d - %s", group,
+                                   entity->GetName().c_str());
+            ++line;
+        }
+    }
+}
