@@ -4,6 +4,8 @@
 
 #include "game/components/Component.h"
 
+#include "game/components/ComponentPhysic.h"
+
 namespace
 {
 
@@ -21,7 +23,7 @@ SKindRow kKinds[COMPONENT_KIND_COUNT] = {
     {"SHOOTER", "COMPONENT_SHOOTER", nullptr},
     {"RIDE", "COMPONENT_RIDE", nullptr},
     {"AIRE", "COMPONENT_AIRE", nullptr},
-    {"PHYSIC", "COMPONENT_PHYSIC", nullptr},
+    {"PHYSIC", "COMPONENT_PHYSIC", MakeComponentPhysic},
     {"ROMPIBLE", "COMPONENT_ROMPIBLE", nullptr},
 };
 

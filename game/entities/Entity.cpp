@@ -442,29 +442,29 @@ void CEntity::CreateBoxVolume(SVector3 size, SVector3 centre, int32_t kind)
 {
     RemoveVolume();
     if (!m_world) return;
-    SVolumeBox box;
-    box.centre = centre;
+    Physics::SCollisionBox box;
+    box.center = centre;
     box.halfExtents = Math::V3(std::max(size.x, kMinSize), std::max(size.y, kMinSize), std::max(size.z, kMinSize)) * 0.5f;
     m_volumeId = m_world->AddVolume(box, m_id, kind, false);
 }
 
 void CEntity::SetVolume(SVector3 size)
 {
-    CreateBoxVolume(size, m_position, VOLUME_SOLID);
+    CreateBoxVolume(size, m_position, Physics::VOLUME_SOLID);
 }
 
 void CEntity::CalcVolume()
 {
     SVector3 half, centre;
     GetBounds(half, centre, false, true);
-    CreateBoxVolume(half * 2.0f, centre, VOLUME_SOLID);
+    CreateBoxVolume(half * 2.0f, centre, Physics::VOLUME_SOLID);
 }
 
 void CEntity::CreateDeathVolume()
 {
     SVector3 half, centre;
     GetBounds(half, centre, false, true);
-    CreateBoxVolume(half * 2.0f, centre, VOLUME_MUERTE);
+    CreateBoxVolume(half * 2.0f, centre, Physics::VOLUME_MUERTE);
 }
 
 void CEntity::RemoveVolume()

@@ -1,11 +1,13 @@
 #pragma once
 // Level records the world keeps as read: the environment, the collision
-// volumes of the VOLUMES block and the camera volumes of CAMVOLS (kept for
+// volumes (the level's VOLUMES boxes and the entities' boxes; their bodies
+// live in the collision volume manager) and the camera volumes of CAMVOLS (kept for
 // the level camera).
 
 #include "core/math/Quat.h"
 #include "core/math/Vector.h"
 #include "engine/device/Color.h"
+#include "physics/PhysicsTypes.h"
 
 #include <cstdint>
 
@@ -31,30 +33,13 @@ struct SLevelEnvironment
     float fov = 0, nearClip = 0, farClip = 0;
 };
 
-// Collision volume kinds.
-enum EVolumeKind : int32_t
-{
-    VOLUME_SOLID = 1,
-    VOLUME_DAMAGE = 2,
-    VOLUME_ARENAS = 3,
-    VOLUME_MUERTE = 4
-};
-
-// An oriented box of a collision volume.
-struct SVolumeBox
-{
-    Math::SVector3 centre;
-    Math::SVector3 halfExtents = {0.5f, 0.5f, 0.5f};
-    Math::SQuat rotation;
-};
-
 struct SVolumeRecord
 {
     int32_t id = 0;
     int32_t ownerId = 0; // 0 for level volumes
-    int32_t kind = VOLUME_SOLID;
+    int32_t kind = Physics::VOLUME_SOLID;
     bool ignoreDynamics = false;
-    SVolumeBox box;
+    Physics::SCollisionBox box;
 };
 
 struct SCameraVolume

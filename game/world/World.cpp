@@ -9,6 +9,9 @@
 #include "engine/scene/LightManager.h"
 #include "game/entities/Entity.h"
 #include "game/entities/EntityFactory.h"
+#include "physics/CollisionVolume.h"
+#include "physics/CollisionVolumeManager.h"
+#include "physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +29,9 @@ SWorldServices SWorldServices::FromEngine(Engine::CEngine* engine)
     return services;
 }
 
-CWorld::CWorld(CEntityFactory* factory) : m_factory(factory)
+CWorld::CWorld(CEntityFactory* factory)
+    : m_factory(factory), m_physics(std::make_unique<Physics::CPhysicsWorld>()),
+      m_volumeManager(std::make_unique<Physics::CCollisionVolumeManager>())
 {
     if (!m_factory) m_factory = CEntityFactory::Get();
     if (!m_factory)
@@ -68,6 +73,8 @@ void CWorld::Shutdown()
     m_receivers.clear();
     m_staticMeshes.clear();
     m_volumes.clear();
+    m_volumeManager->Clear();
+    m_physics->Shutdown();
     for (Engine::ILight* light : m_lights)
         light->Release();
     m_lights.clear();
@@ -92,7 +99,8 @@ void CWorld::Update(float dt)
             m_streamingTimer = 0;
         }
     }
-    // Collision volumes and the sequences advance here once they exist.
+    if (m_physics->IsInitialised()) m_volumeManager->Advance(dt);
+    // The level's sequences advance here once they exist.
     if (!m_frozen)
     {
         // Entities spawned by an update join the active list behind the
@@ -105,6 +113,23 @@ void CWorld::Update(float dt)
         }
         RemoveMarkedEntities();
     }
+    if (m_physics->IsInitialised()) m_physics->Step(dt);
+}
+
+bool CWorld::StartPhysics(int bodies, int volumes)
+{
+    if (m_physics->IsInitialised()) return true;
+    Physics::SPhysicsWorldCounts counts;
+    counts.bodies = bodies;
+    counts.volumes = volumes;
+    if (!m_physics->Init(counts)) return false;
+    m_volumeManager->Init(m_physics.get());
+    return true;
+}
+
+Physics::CPhysicsWorld* CWorld::GetPhysicsWorld()
+{
+    return StartPhysics(0, 0) ? m_physics.get() : nullptr;
 }
 
 void CWorld::RemoveMarkedEntities()
@@ -332,22 +357,27 @@ Engine::CModelInstance* CWorld::LoadStaticMesh(const char* path)
     return instance;
 }
 
-int32_t CWorld::AddVolume(const SVolumeBox& box, int32_t ownerId, int32_t kind, bool ignoreDynamics)
+int32_t CWorld::AddVolume(const Physics::SCollisionBox& box, int32_t ownerId, int32_t kind, bool ignoreDynamics)
 {
+    Physics::CCollisionVolumeManager* manager = GetCollisionVolumes();
+    const int32_t id = manager ? manager->AddVolume(box, ownerId, kind, ignoreDynamics) : 0;
+    if (id == 0) return 0;
     SVolumeRecord record;
-    record.id = ++m_lastVolumeId;
+    record.id = id;
     record.ownerId = ownerId;
     record.kind = kind;
     record.ignoreDynamics = ignoreDynamics;
     record.box = box;
     m_volumes.push_back(record);
-    return record.id;
+    return id;
 }
 
 void CWorld::RemoveVolume(int32_t id)
 {
     auto found = std::find_if(m_volumes.begin(), m_volumes.end(), [id](const SVolumeRecord& v) { return v.id == id; });
-    if (found != m_volumes.end()) m_volumes.erase(found);
+    if (found == m_volumes.end()) return;
+    m_volumes.erase(found);
+    m_volumeManager->RemoveVolume(id);
 }
 
 const SVolumeRecord* CWorld::GetVolume(int32_t id) const
@@ -360,7 +390,11 @@ const SVolumeRecord* CWorld::GetVolume(int32_t id) const
 void CWorld::MoveVolume(int32_t id, Math::SVector3 centre)
 {
     for (SVolumeRecord& volume : m_volumes)
-        if (volume.id == id) volume.box.centre = centre;
+        if (volume.id == id)
+        {
+            volume.box.center = centre;
+            if (Physics::ICollisionVolume* body = m_volumeManager->GetVolume(id)) body->SetPosition(centre);
+        }
 }
 
 // --- Diagnostics ------------------------------------------------------------------
@@ -401,7 +435,7 @@ void CWorld::DebugDraw()
     if (!draw) return;
     if (m_debug[DEBUG_PHYSICS])
         for (const SVolumeRecord& volume : m_volumes)
-            draw->DrawSphere(volume.box.centre, Length(volume.box.halfExtents), white);
+            draw->DrawSphere(volume.box.center, Length(volume.box.halfExtents), white);
     if (m_debug[DEBUG_STATISTICS])
     {
         if (m_player) draw->DrawSphere(m_player->GetPosition(), 40.0f, white);

@@ -21,6 +21,7 @@
 // - An entity marked for deletion leaves both lists at the end of the step,
 //   after every receiver saw "REM_ENTITY" with its id; RemoveEntity announces
 //   it the same way.
+// - The physics world steps once per fixed step, after the entities.
 // Main thread only.
 
 #include "core/defblock/DefBlock.h"
@@ -42,6 +43,11 @@ class ILight;
 } // namespace Engine
 class CEntity;
 class CEntityFactory;
+namespace Physics
+{
+class CPhysicsWorld;
+class CCollisionVolumeManager;
+} // namespace Physics
 
 class CWorld
 {
@@ -128,11 +134,17 @@ class CWorld
     const SWorldServices& GetServices() const { return m_services; }
 
     // Collision volumes: level boxes and the boxes of entities (owner id).
-    int32_t AddVolume(const SVolumeBox& box, int32_t ownerId, int32_t kind, bool ignoreDynamics);
+    int32_t AddVolume(const Physics::SCollisionBox& box, int32_t ownerId, int32_t kind, bool ignoreDynamics);
     void RemoveVolume(int32_t id);
     const SVolumeRecord* GetVolume(int32_t id) const;
     void MoveVolume(int32_t id, Math::SVector3 centre);
     const std::vector<SVolumeRecord>& GetVolumes() const { return m_volumes; }
+
+    // Physics: the world's bodies and collision volumes. The physics world
+    // is built when a level starts loading (sized for its entities and
+    // volumes), or on first use.
+    Physics::CPhysicsWorld* GetPhysicsWorld();
+    Physics::CCollisionVolumeManager* GetCollisionVolumes() { return GetPhysicsWorld() ? m_volumeManager.get() : nullptr; }
 
     // Diagnostics.
     void SetDebugFlag(int32_t flag, bool on);
@@ -144,6 +156,7 @@ class CWorld
 
   private:
     bool BeginLoad(const char* path);
+    bool StartPhysics(int bodies, int volumes);
     void LoadEnvironment();
     void LoadLights();
     bool LoadSectionBlocks(const char* section, void (CWorld::*each)(const CDefBlock&));
@@ -186,7 +199,8 @@ class CWorld
     SLevelEnvironment m_environment;
     std::vector<SCameraVolume> m_cameraVolumes;
     std::vector<SVolumeRecord> m_volumes;
-    int32_t m_lastVolumeId = 0;
+    std::unique_ptr<Physics::CPhysicsWorld> m_physics;
+    std::unique_ptr<Physics::CCollisionVolumeManager> m_volumeManager;
 
     std::vector<int32_t> m_watched;
     bool m_debug[DEBUG_FLAG_COUNT] = {};

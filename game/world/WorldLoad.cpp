@@ -36,10 +36,27 @@ uint32_t ParseFogMode(const char* text)
 
 int32_t ParseVolumeKind(const char* text)
 {
-    if (std::strcmp(text, "DAMAGE") == 0) return VOLUME_DAMAGE;
-    if (std::strcmp(text, "ARENAS") == 0) return VOLUME_ARENAS;
-    if (std::strcmp(text, "MUERTE") == 0) return VOLUME_MUERTE;
-    return VOLUME_SOLID;
+    if (std::strcmp(text, "DAMAGE") == 0) return Physics::VOLUME_DAMAGE;
+    if (std::strcmp(text, "ARENAS") == 0) return Physics::VOLUME_ARENAS;
+    if (std::strcmp(text, "MUERTE") == 0) return Physics::VOLUME_MUERTE;
+    return Physics::VOLUME_SOLID;
+}
+
+// A block of a section, parsed whole (a section opened shallowly holds only
+// the shells of its blocks).
+CDefBlock OpenBlock(const CDefBlock& section, uint32_t index)
+{
+    CDefBlock block = section.GetChildAt(index);
+    if (block.IsValid() && !block.IsComplete()) block.Expand(-1);
+    return block;
+}
+
+uint32_t CountBlocks(const CDefBlock& root, const char* section)
+{
+    CDefBlock block = root.GetChild(section);
+    if (!block.IsValid()) return 0;
+    if (!block.IsComplete()) block.Expand(0);
+    return block.GetChildCount();
 }
 } // namespace
 
@@ -65,6 +82,8 @@ bool CWorld::BeginLoad(const char* path)
     (void)m_root.GetInt("VERSION", 0);
     (void)m_root.GetString("TITLE", "");
     m_levelName = std::string(PathBaseName(path));
+    // The physics world is sized for what the level will put into it.
+    StartPhysics(int(CountBlocks(m_root, "ENTITIES")), int(CountBlocks(m_root, "VOLUMES")));
     m_loadStep = 1;
     m_loadIndex = 0;
     return true;
@@ -116,8 +135,7 @@ bool CWorld::LoadSectionBlocks(const char* section, void (CWorld::*each)(const C
     const uint32_t end = std::min(count, m_loadIndex + kBlocksPerStep);
     for (; m_loadIndex < end; ++m_loadIndex)
     {
-        CDefBlock block = m_section.GetChildAt(m_loadIndex);
-        if (!block.IsComplete()) block.Expand(-1);
+        CDefBlock block = OpenBlock(m_section, m_loadIndex);
         (this->*each)(block);
         block.Clear();
     }
@@ -171,7 +189,7 @@ void CWorld::LoadLights()
     Engine::CLightManager* manager = m_services.lights;
     for (uint32_t i = 0; i < section.GetChildCount(); ++i)
     {
-        CDefBlock block = section.GetChildAt(i);
+        CDefBlock block = OpenBlock(section, i);
         const Engine::SColor colour = ReadLevelColour(block, "COLOR", Engine::MakeColor(1, 1, 1, 1));
         const float mult = ReadLevelFloat(block, "MULT", 1.0f);
         Engine::ILight* light = nullptr;
@@ -250,9 +268,9 @@ void CWorld::LoadVolumes()
     if (!section.IsComplete()) section.Expand(-1);
     for (uint32_t i = 0; i < section.GetChildCount(); ++i)
     {
-        CDefBlock block = section.GetChildAt(i);
-        SVolumeBox box;
-        box.centre = ReadLevelVector(block, "POS", {});
+        CDefBlock block = OpenBlock(section, i);
+        Physics::SCollisionBox box;
+        box.center = ReadLevelVector(block, "POS", {});
         box.halfExtents = ReadLevelSize(block, "SCALE", Math::V3(1, 1, 1), CEntity::kMinSize) * 0.5f;
         box.rotation = ReadLevelRotation(block, "ROT");
         AddVolume(box, 0, ParseVolumeKind(block.GetString("VOLUME_TYPE", "")),
@@ -267,7 +285,7 @@ void CWorld::LoadCameraVolumes()
     if (!section.IsComplete()) section.Expand(-1);
     for (uint32_t i = 0; i < section.GetChildCount(); ++i)
     {
-        CDefBlock block = section.GetChildAt(i);
+        CDefBlock block = OpenBlock(section, i);
         SCameraVolume volume;
         volume.centre = ReadLevelVector(block, "POS", {});
         // A camera volume may be flat (size 0 on an axis), never negative.
