@@ -9,9 +9,12 @@
 #include "engine/scene/Light.h"
 #include "engine/scene/LightManager.h"
 #include "game/components/Component.h"
+#include "game/components/ComponentPhysic.h"
 #include "game/world/LevelValues.h"
 #include "game/world/ParticleStarts.h"
 #include "game/world/World.h"
+#include "game/entities/EntityFactory.h"
+#include "physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -569,6 +572,7 @@ void CEntity::Update(float dt)
         }
     }
     UpdateTurn(dt);
+    if (m_checkCollisions) UpdateContactRays();
     UpdateComponents(dt);
     UpdateFade(dt);
     UpdateHighlight(dt);
@@ -606,6 +610,38 @@ void CEntity::UpdateTurn(float dt)
         m_turnTime -= dt;
     }
     m_rotation = YawRotation(m_yaw);
+}
+
+int32_t CEntity::CastContactRay(SVector3 from, SVector3 to)
+{
+    Physics::CPhysicsWorld* physics = m_world ? m_world->GetPhysicsWorld() : nullptr;
+    if (!physics) return -1;
+    auto* physic = dynamic_cast<CComponentPhysic*>(GetComponent(COMPONENT_PHYSIC));
+    const Physics::CPhysicBody* me = physic && physic->GetBody().IsCreated() ? &physic->GetBody() : nullptr;
+    Physics::SRayHit hit = physics->RayTestNotMeNotPlayer(from, to, me, physics->GetPlayerBody());
+    return hit.hit ? hit.object.ownerId : -1;
+}
+
+bool CEntity::RayTestNotMeNotPlayer(SVector3 from, SVector3 to)
+{
+    return CastContactRay(from, to) < 0;
+}
+
+void CEntity::UpdateContactRays()
+{
+    const float z = m_contactRaysUseDepth ? m_position.z : 0.0f;
+    const SVector3 p = Math::V3(m_position.x, m_position.y, z);
+    const SVector3 up = Math::V3(p.x, p.y + m_radius, z), down = Math::V3(p.x, p.y - m_radius, z);
+    const SVector3 right = Math::V3(p.x + m_radius, p.y, z), left = Math::V3(p.x - m_radius, p.y, z);
+    const SVector3 rays[][2] = {{down, up}, {up, down}, {left, right}, {right, left},
+                                {m_contactTestPosition, m_position}, {m_position, m_contactTestPosition}};
+    int32_t hitOwner = -1;
+    for (const auto& ray : rays)
+        if ((hitOwner = CastContactRay(ray[0], ray[1])) >= 0) break;
+    m_contactTestPosition = m_position;
+    if (hitOwner < 0) return;
+    CEntity* other = hitOwner > 0 && m_world ? m_world->GetFactory()->GetEntity(hitOwner) : nullptr;
+    OnContact(other);
 }
 
 void CEntity::UpdateComponents(float dt)

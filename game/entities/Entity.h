@@ -192,6 +192,14 @@ class CEntity : public IWorldEventReceiver
     const char* GetStateName() const;
     static const char* GetStateName(int32_t state);
     bool IsReady() const { return m_state == ENTITY_STATE_READY; }
+    // True when the line between the points is clear: a closest-hit ray that
+    // ignores this entity's body and the player character's meets nothing.
+    bool RayTestNotMeNotPlayer(SVector3 from, SVector3 to);
+    void SetCheckCollisions(bool on, bool useDepth)
+    {
+        m_checkCollisions = on;
+        m_contactRaysUseDepth = useDepth;
+    }
 
     // Identity and placement.
     void SetId(int32_t id) { m_id = id; }
@@ -251,6 +259,9 @@ class CEntity : public IWorldEventReceiver
     void UpdateKinematics(float dt);
     void UpdateTurn(float dt);
     void UpdateComponents(float dt);
+    void UpdateContactRays();
+    // The entity a ray met (0 for level geometry), or -1 for nothing.
+    int32_t CastContactRay(SVector3 from, SVector3 to);
     void UpdateFade(float dt);
     void UpdateHighlight(float dt);
     void CreateBoxVolume(SVector3 size, SVector3 centre, int32_t kind);

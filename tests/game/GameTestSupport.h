@@ -49,7 +49,10 @@ class CProbeEntity : public CEntity
         return CEntity::OnWorldEvent(event);
     }
 
+    void OnContact(CEntity* other) override { contacts.push_back(other ? other->GetId() : 0); }
+
     int updates = 0, activations = 0, deactivations = 0;
+    std::vector<int32_t> contacts;
     std::vector<std::string> events;
     std::function<void(CProbeEntity&)> onUpdate;
     std::function<void(CProbeEntity&, const SWorldEvent&)> onEvent;

@@ -148,3 +148,23 @@ TEST_F(WorldPhysicsTest, RemovingTheGroundUnderABodyClearsIt)
     // With its support gone the box falls.
     EXPECT_LT(top->GetPosition().y, 0.0f);
 }
+
+TEST_F(WorldPhysicsTest, ContactRaysReportWhatTheEntityTouches)
+{
+    UseProbes();
+    ASSERT_GT(LoadLevel("*VOLUMES { { *POS { *X 10.5 } *SCALE { *X 0.4 *Y 0.4 *Z 4.0 } } }\n*ENTITIES {\n" +
+                        EntityBlock("DEFAULT", "NearWall", 10, 0) + EntityBlock("DEFAULT", "Alone", -10, 0) +
+                        EntityBlock("DEFAULT", "NearBody", 20, 0) + Box("Body", 20.5f, 0, "*MASS 0.0") + "}\n"),
+              0);
+    for (const char* name : {"NearWall", "Alone", "NearBody"})
+        Probe(name)->SetCheckCollisions(true, false);
+    Step();
+    EXPECT_EQ(Probe("NearWall")->contacts, std::vector<int32_t>{0});
+    EXPECT_TRUE(Probe("Alone")->contacts.empty());
+    EXPECT_EQ(Probe("NearBody")->contacts, std::vector<int32_t>{Probe("Body")->GetId()});
+    CEntity* alone = Probe("Alone");
+    EXPECT_TRUE(alone->RayTestNotMeNotPlayer(Math::V3(-10, 0, 0), Math::V3(0, 0, 0)));
+    EXPECT_FALSE(alone->RayTestNotMeNotPlayer(Math::V3(0, 0, 0), Math::V3(15, 0, 0)));
+    // A body's own rays never meet itself.
+    EXPECT_TRUE(Probe("Body")->RayTestNotMeNotPlayer(Math::V3(20, 0, 0), Math::V3(21, 0, 0)));
+}
