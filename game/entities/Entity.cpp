@@ -478,6 +478,12 @@ void CEntity::RemoveVolume()
 
 // --- Placement ------------------------------------------------------------------
 
+void CEntity::SetState(int32_t state)
+{
+    m_state = state;
+    if (state == ENTITY_STATE_MARKED_FOR_DELETE && m_world) m_world->NoteMarkedEntity();
+}
+
 void CEntity::SetRadius(float radius)
 {
     m_radius = std::isfinite(radius) ? std::max(radius, kMinSize) : 1.0f;

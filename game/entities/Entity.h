@@ -151,7 +151,8 @@ class CEntity : public IWorldEventReceiver
     virtual void MoveTo(SVector3 position) { SetPosition(position, false); }
     virtual void SetDirection(SVector3 direction) { m_direction = direction; }
     virtual bool DragsByCentre() const { return false; }
-    virtual void SetState(int32_t state) { m_state = state; }
+    // State changes go through here: the world learns of marked entities so.
+    virtual void SetState(int32_t state);
     virtual void ReservedHook(int32_t) {}
     virtual void GetSize(SVector3& out) const;
     virtual void Activate();
@@ -246,6 +247,10 @@ class CEntity : public IWorldEventReceiver
     void SetHighlighted(bool on) { m_highlighted = on; }
     bool IsHighlighted() const { return m_highlighted; }
     int32_t GetHighlightState() const { return m_highlightState; }
+    // Bookkeeping of the world's active-set refresh (which list the entity
+    // was and is in); meaningless outside it.
+    uint8_t GetStreamMarks() const { return m_streamMarks; }
+    void SetStreamMarks(uint8_t marks) { m_streamMarks = marks; }
     // Starts a smooth turn to the yaw over time seconds.
     void TurnTo(float yaw, float time);
 
@@ -320,4 +325,5 @@ class CEntity : public IWorldEventReceiver
     std::vector<SParticleEntry> m_particles;
     std::vector<SLightEntry> m_lights;
     CWorld* m_world = nullptr;
+    uint8_t m_streamMarks = 0;
 };

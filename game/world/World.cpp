@@ -134,6 +134,9 @@ Physics::CPhysicsWorld* CWorld::GetPhysicsWorld()
 
 void CWorld::RemoveMarkedEntities()
 {
+    // Nothing was marked since the last pass: no list needs a walk.
+    if (!m_markedPending) return;
+    m_markedPending = false;
     auto marked = [](const CEntity* e) { return e->GetState() == ENTITY_STATE_MARKED_FOR_DELETE; };
     std::erase_if(m_active, marked);
     // Receivers of "REM_ENTITY" may mark further entities, anywhere in the
@@ -296,18 +299,23 @@ void CWorld::RefreshActiveSet()
         m_active = m_entities;
         return;
     }
+    // Marks on the entities answer "was it active" and "is it active now"
+    // without searching the lists: a refresh is linear in the entity count.
+    constexpr uint8_t kWasActive = 1, kIsActive = 2;
     m_oldActive.swap(m_active);
     m_active.clear();
-    auto wasActive = [this](const CEntity* e)
-    { return std::find(m_oldActive.begin(), m_oldActive.end(), e) != m_oldActive.end(); };
-    auto isActive = [this](const CEntity* e) { return IsActive(e); };
+    for (CEntity* entity : m_oldActive)
+        entity->SetStreamMarks(kWasActive);
     auto join = [&](CEntity* entity)
     {
-        if (!wasActive(entity)) entity->Activate();
+        if (!(entity->GetStreamMarks() & kWasActive)) entity->Activate();
+        entity->SetStreamMarks(uint8_t(entity->GetStreamMarks() | kIsActive));
         m_active.push_back(entity);
     };
+    auto isActive = [](const CEntity* e) { return (e->GetStreamMarks() & kIsActive) != 0; };
 
-    std::vector<int32_t> woken;
+    std::vector<int32_t>& woken = m_wokenGroups;
+    woken.clear();
     const Math::SVector3 centre = GetStreamingCentre();
     for (CEntity* entity : m_entities)
     {
@@ -326,23 +334,20 @@ void CWorld::RefreshActiveSet()
         for (CEntity* entity : m_entities)
         {
             int32_t group = entity->GetWorldGroup();
-            if (group == 0 || std::find(woken.begin(), woken.end(), group) == woken.end() || isActive(entity))
+            if (group == 0 || isActive(entity) || std::find(woken.begin(), woken.end(), group) == woken.end())
                 continue;
             join(entity);
             added = true;
         }
     }
-    if (m_oldActive.empty())
-    {
-        // The first refresh puts the level to sleep except the neighbourhood.
-        for (CEntity* entity : m_entities)
-            if (!isActive(entity)) entity->Deactivate();
-    }
-    else
-    {
-        for (CEntity* entity : m_oldActive)
-            if (!isActive(entity)) entity->Deactivate();
-    }
+    // The first refresh puts the level to sleep except the neighbourhood;
+    // later ones only those that left.
+    for (CEntity* entity : m_oldActive.empty() ? m_entities : m_oldActive)
+        if (!isActive(entity)) entity->Deactivate();
+    for (CEntity* entity : m_oldActive)
+        entity->SetStreamMarks(0);
+    for (CEntity* entity : m_active)
+        entity->SetStreamMarks(0);
     m_oldActive.clear();
 }
 

@@ -98,6 +98,8 @@ class CWorld
     void AddEntity(CEntity* entity, bool active);
     CEntity* SpawnEntity(int32_t typeId);
     void RemoveEntity(CEntity* entity);
+    // Called by an entity marked for deletion: the end of the step removes it.
+    void NoteMarkedEntity() { m_markedPending = true; }
     CEntity* FindEntity(const std::string& name, bool activeOnly) const;
     CEntity* FindEntityById(int32_t id) const;
     CEntity* GetPlayerCharacter() const { return m_player; }
@@ -184,6 +186,7 @@ class CWorld
     CEntity* m_player = nullptr;
     std::vector<IWorldEventReceiver*> m_receivers;
     bool m_frozen = false;
+    bool m_markedPending = false;
     float m_lastStep = 0;
     double m_time = 0;
     bool m_streaming = true;
@@ -210,4 +213,5 @@ class CWorld
     std::vector<std::vector<IWorldEventReceiver*>> m_broadcasts;
     uint32_t m_broadcastDepth = 0;
     std::vector<CEntity*> m_oldActive;
+    std::vector<int32_t> m_wokenGroups;
 };
