@@ -226,6 +226,7 @@ class CEntity : public IWorldEventReceiver
     int32_t GetHealth() const { return m_health; }
     int32_t GetDamage() const { return m_damage; }
     int32_t GetCursorMode() const { return m_cursorMode; }
+    void SetCursorMode(int32_t mode) { m_cursorMode = mode; }
     bool IsTouchable() const { return m_touchable; }
     bool IsHarmful() const { return m_harmful; }
     bool IsAnimated() const { return m_animated; }

@@ -38,6 +38,7 @@
 
 namespace Engine
 {
+class CCamera;
 class CModelInstance;
 class ILight;
 } // namespace Engine
@@ -117,6 +118,15 @@ class CWorld
     void SendEvent(const SWorldEvent& event, const std::vector<std::string>& targets);
     const std::vector<IWorldEventReceiver*>& GetEventReceivers() const { return m_receivers; }
 
+    // The entity under a screen point (pixels) of the level camera: the first
+    // active READY one its cursor mode accepts that, for a kind other than 0,
+    // has an (enabled, when asked) component of that kind; null for none.
+    CEntity* PickEntity(int32_t componentKind, bool requireEnabled, float x, float y);
+    // The camera of the level (picking, camera volumes); null uses the
+    // current camera.
+    void SetCamera(Engine::CCamera* camera) { m_camera = camera; }
+    Engine::CCamera* GetCamera() const { return m_camera; }
+
     void SetEntitiesFrozen(bool frozen) { m_frozen = frozen; }
     bool AreEntitiesFrozen() const { return m_frozen; }
 
@@ -186,6 +196,7 @@ class CWorld
     CEntity* m_player = nullptr;
     std::vector<IWorldEventReceiver*> m_receivers;
     bool m_frozen = false;
+    Engine::CCamera* m_camera = nullptr;
     bool m_markedPending = false;
     float m_lastStep = 0;
     double m_time = 0;
