@@ -317,8 +317,12 @@ void CWorld::RefreshActiveSet()
     std::vector<int32_t>& woken = m_wokenGroups;
     woken.clear();
     const Math::SVector3 centre = GetStreamingCentre();
-    for (CEntity* entity : m_entities)
+    // Entities that an Activate spawns join the lists behind the counted
+    // ones (spawned entities are active already): the walks stop at the count.
+    const size_t count = m_entities.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        CEntity* entity = m_entities[i];
         if (!entity->IsAlwaysActive() && !InStreamRange(entity, centre)) continue;
         join(entity);
         int32_t group = entity->GetWorldGroup();
@@ -331,8 +335,9 @@ void CWorld::RefreshActiveSet()
     while (added)
     {
         added = false;
-        for (CEntity* entity : m_entities)
+        for (size_t i = 0; i < count; ++i)
         {
+            CEntity* entity = m_entities[i];
             int32_t group = entity->GetWorldGroup();
             if (group == 0 || isActive(entity) || std::find(woken.begin(), woken.end(), group) == woken.end())
                 continue;
@@ -342,8 +347,14 @@ void CWorld::RefreshActiveSet()
     }
     // The first refresh puts the level to sleep except the neighbourhood;
     // later ones only those that left.
-    for (CEntity* entity : m_oldActive.empty() ? m_entities : m_oldActive)
-        if (!isActive(entity)) entity->Deactivate();
+    if (m_oldActive.empty())
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (!isActive(m_entities[i])) m_entities[i]->Deactivate();
+    }
+    else
+        for (CEntity* entity : m_oldActive)
+            if (!isActive(entity)) entity->Deactivate();
     for (CEntity* entity : m_oldActive)
         entity->SetStreamMarks(0);
     for (CEntity* entity : m_active)
