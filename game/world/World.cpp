@@ -11,11 +11,30 @@
 #include "game/entities/EntityFactory.h"
 #include "physics/CollisionVolume.h"
 #include "physics/CollisionVolumeManager.h"
+#include "physics/IPhysicsDebugSink.h"
 #include "physics/PhysicsWorld.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
+
+namespace
+{
+// The physics debug drawing onto the engine's debug lines.
+class CPhysicsDebugLines final : public Physics::IPhysicsDebugSink
+{
+  public:
+    explicit CPhysicsDebugLines(Engine::IDbgDraw* draw) : m_draw(draw) {}
+    void DrawLine(const Math::SVector3& from, const Math::SVector3& to, const Math::SVector3& color) override
+    {
+        m_draw->DrawLine3D(from, to, Engine::MakeColor(color.x, color.y, color.z, 1.0f));
+    }
+    void Draw3DText(const Math::SVector3&, const char*) override {}
+
+  private:
+    Engine::IDbgDraw* m_draw;
+};
+} // namespace
 
 SWorldServices SWorldServices::FromEngine(Engine::CEngine* engine)
 {
@@ -449,9 +468,15 @@ void CWorld::DebugDraw()
     for (CEntity* entity : m_active)
         if (entity->IsReady()) entity->DebugDraw();
     if (!draw) return;
-    if (m_debug[DEBUG_PHYSICS])
-        for (const SVolumeRecord& volume : m_volumes)
-            draw->DrawSphere(volume.box.center, Length(volume.box.halfExtents), white);
+    if (m_debug[DEBUG_PHYSICS] && m_physics->IsInitialised())
+    {
+        CPhysicsDebugLines lines(draw);
+        m_physics->SetDebugSink(&lines);
+        m_physics->SetDebugDraw(true);
+        m_physics->DebugDraw();
+        m_physics->SetDebugSink(nullptr);
+        m_volumeManager->DebugDraw(lines);
+    }
     if (m_debug[DEBUG_STATISTICS])
     {
         if (m_player) draw->DrawSphere(m_player->GetPosition(), 40.0f, white);
