@@ -11,7 +11,9 @@
 //   READY; ReadKeys (a level block) or Create (a spawn) follow. The world
 //   updates it while it is active and READY.
 // - It owns its components, model and graph instances, particle instances
-//   and lights and lets them go in Release, which the destructor runs.
+//   and lights and lets them go in Release, which the destructor runs (as
+//   the base's Release: a class that overrides Release lets go of its own
+//   parts in its own destructor as well).
 // - Other entities are referred to by id, never by pointer: an entity may be
 //   deleted between two steps (the world announces it with "REM_ENTITY").
 // - Failures are results: a model that cannot be loaded is replaced by
