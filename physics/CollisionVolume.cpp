@@ -40,19 +40,26 @@ CCollisionVolumeBox::CCollisionVolumeBox(CPhysicsWorld& world, int id, const SCo
     m_record->ownerId = ownerId;
     m_record->volumeId = id;
     m_record->volumeKind = kind;
+    m_generation = world.GetGeneration();
 }
 
 CCollisionVolumeBox::~CCollisionVolumeBox()
 {
-    if (m_record)
+    if (Record())
+    {
         m_world.RemoveBody(m_record);
-    if (m_shape)
         m_world.RemoveShape(m_shape);
+    }
+}
+
+SBodyRecord* CCollisionVolumeBox::Record() const
+{
+    return m_record && m_world.GetGeneration() == m_generation ? m_record : nullptr;
 }
 
 bool CCollisionVolumeBox::IsValid() const
 {
-    return m_record != nullptr;
+    return Record() != nullptr;
 }
 
 int CCollisionVolumeBox::GetShapeType() const
@@ -65,7 +72,7 @@ void CCollisionVolumeBox::SetPosition(const SVector3& position)
     if (!IsFinite(position))
         return;
     m_box.center = position;
-    if (!m_record)
+    if (!Record())
         return;
     auto* body = static_cast<btRigidBody*>(m_record->object);
     btTransform transform = body->getWorldTransform();
@@ -79,7 +86,7 @@ void CCollisionVolumeBox::SetPosition(const SVector3& position)
 
 bool CCollisionVolumeBox::RayTest(const SVector3& from, const SVector3& to) const
 {
-    return m_record && RayMeetsObject(m_record->object, from, to);
+    return Record() && RayMeetsObject(m_record->object, from, to);
 }
 
 int CCollisionVolumeBox::GetId() const
@@ -118,7 +125,7 @@ bool CCollisionVolumeBox::IgnoresDynamics() const
 
 bool CCollisionVolumeBox::IsInWorld() const
 {
-    return m_record && m_record->inWorld;
+    return Record() && m_record->inWorld;
 }
 
 float CCollisionVolumeBox::GetBoundingRadius() const
@@ -128,7 +135,7 @@ float CCollisionVolumeBox::GetBoundingRadius() const
 
 void CCollisionVolumeBox::SetInWorld(bool in)
 {
-    if (!m_record)
+    if (!Record())
         return;
     if (in)
         m_world.AddToWorld(m_record);
@@ -138,6 +145,6 @@ void CCollisionVolumeBox::SetInWorld(bool in)
 
 const SBodyRecord* CCollisionVolumeBox::GetRecord() const
 {
-    return m_record;
+    return Record();
 }
 } // namespace Physics

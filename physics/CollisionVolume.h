@@ -9,6 +9,8 @@
 //   with flat or inverted boxes).
 // - Contains and RayTest work on the box itself, whether or not the volume is
 //   in the Bullet world at the time.
+// - A volume outlived by its world's shutdown keeps its box but has no body
+//   any more; the world object itself must outlive it.
 
 #include "physics/PhysicsTypes.h"
 
@@ -67,7 +69,11 @@ public:
     const SBodyRecord* GetRecord() const;
 
 private:
+    // The body record, or null once the world that made it has shut down.
+    SBodyRecord* Record() const;
+
     CPhysicsWorld& m_world;
+    uint32_t m_generation = 0;
     int m_id = 0;
     int m_ownerId = 0;
     int m_kind = VOLUME_SOLID;

@@ -126,7 +126,9 @@ bool CPhysicBody::Create(CPhysicsWorld& world, const SPhysicBodyDesc& desc, IPhy
     m_lockedAxes[2] = m_desc.blockZ;
     if (m_desc.blockZ || m_desc.lockX || m_desc.lockY)
         CreatePlaneConstraint();
-    if (m_desc.alwaysActive)
+    // Bullet lets an unmoved kinematic body fall asleep, and a sleeping one
+    // neither follows its targets nor reports contacts.
+    if (m_desc.alwaysActive || m_desc.kinematic)
         body->setActivationState(DISABLE_DEACTIVATION);
     return true;
 }
@@ -150,7 +152,6 @@ void CPhysicBody::Destroy()
     m_record = nullptr;
     m_constraint = nullptr;
     m_removed = false;
-    m_hasGravity = false;
     ClearContacts();
     m_onGround = false;
     m_groundFraction[0] = m_groundFraction[1] = 1.0f;
@@ -170,11 +171,13 @@ void CPhysicBody::CreatePlaneConstraint()
 {
     if (m_constraint || !m_body || !m_world->GetAnchor())
         return;
-    // Frame A sits in the world (the anchor stays at the origin) at the body's
-    // start; frame B is the body itself. Locked axes then hold the start
-    // coordinate and the start orientation.
-    const btTransform frameA = MakeTransform(GetPosition(), m_desc.rotation);
-    m_constraint = new btGeneric6DofConstraint(*m_world->GetAnchor(), *m_body, frameA, btTransform::getIdentity(), false);
+    // Frame A is a world frame at the body's start (the anchor stays at the
+    // origin) and its linear axes are the world's, so a body that turns does
+    // not carry a locked axis with it. Frame B undoes the start rotation, so
+    // locked angles hold the start orientation.
+    const btTransform frameA(btQuaternion::getIdentity(), ToBt(GetPosition()));
+    const btTransform frameB(ToBt(m_desc.rotation).inverse(), btVector3(0, 0, 0));
+    m_constraint = new btGeneric6DofConstraint(*m_world->GetAnchor(), *m_body, frameA, frameB, true);
     ApplyAxisLimits();
     m_world->AddConstraint(m_constraint);
     if (m_removed)
@@ -384,7 +387,7 @@ void CPhysicBody::SetKinematicTarget(const SVector3& p)
     if (m_removed)
         m_keptPosition = p;
     else
-        m_body->activate();
+        Wake();
     if (m_owner)
         m_owner->OnPhysicMoveTo(p);
 }
@@ -436,8 +439,8 @@ void CPhysicBody::SetGravity(const SVector3& gravity)
 {
     if (!m_body || !IsFinite(gravity))
         return;
-    m_gravity = gravity;
-    m_hasGravity = true;
+    // Bullet would reset it to the world's each time the body joins the world.
+    m_body->setFlags(m_body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     m_body->setGravity(ToBt(gravity));
 }
 
@@ -465,9 +468,6 @@ void CPhysicBody::Activate()
     if (!m_world->AddToWorld(m_record))
         return;
     m_removed = false;
-    // Joining the world resets a body's gravity to the world's.
-    if (m_hasGravity)
-        m_body->setGravity(ToBt(m_gravity));
     if (m_constraint)
         m_world->AttachConstraint(m_constraint);
     m_world->GetDynamicsWorld()->updateSingleAabb(m_body);
@@ -493,8 +493,10 @@ bool CPhysicBody::IsRemovedFromWorld() const
 
 void CPhysicBody::Wake()
 {
+    // Bullet wakes kinematic bodies only when forced; a sleeping one would
+    // ignore the targets it is given.
     if (m_body && !m_removed)
-        m_body->activate();
+        m_body->activate(m_desc.kinematic);
 }
 
 bool CPhysicBody::IsSleeping() const
@@ -547,7 +549,8 @@ void CPhysicBody::GetAabb(SVector3& min, SVector3& max) const
 
 bool CPhysicBody::IsStatic() const
 {
-    return m_body && m_body->isStaticObject();
+    // Bullet marks a kinematic body static as well (it has no mass).
+    return m_body && !m_desc.kinematic && m_body->isStaticObject();
 }
 
 bool CPhysicBody::IsKinematic() const

@@ -17,6 +17,10 @@
 //   stops).
 // - Contacts are plain data (ids and kinds); nothing handed out points into
 //   Bullet.
+// - On ground, recomputed by each Update that checks ground or sorts
+//   contacts: a ground ray hits (the first goes straight down 1.21 units from
+//   the body's origin, the second as far along the body's own down axis), or
+//   a contact underneath has a normal within 60 degrees of up.
 
 #include "physics/PhysicsTypes.h"
 
@@ -171,8 +175,6 @@ private:
     SVector3 m_groundNormal;
     SHitObject m_groundObject;
     int m_aboveDamage = 0;
-    SVector3 m_gravity;
-    bool m_hasGravity = false;
     std::vector<SVector3> m_contactPoints;
     bool m_speedLimitXOn = false;
     bool m_speedLimitYOn = false;

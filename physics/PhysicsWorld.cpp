@@ -21,6 +21,7 @@ constexpr int kPoolSize = 50;
 // The axis sweep counts handles in 16 bits, with one kept as its sentinel.
 constexpr int kMaxBroadphaseHandles = 32000;
 constexpr int kBroadphaseSlack = 64;
+constexpr float kJointDamping = 1.0f;
 
 void TickCallback(btDynamicsWorld* world, btScalar)
 {
@@ -40,6 +41,7 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
 {
     if (m_world)
         return false;
+    ++m_generation;
 
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = kPoolSize;
@@ -47,18 +49,10 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
     m_configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
     m_dispatcher = std::make_unique<btCollisionDispatcher>(m_configuration.get());
 
-    // A level with more bodies than the smallest pool gets a pool of its own
-    // size plus a quarter, so spawned objects still fit.
-    const long expected = static_cast<long>(std::max(0, counts.bodies)) + std::max(0, counts.volumes);
-    const long wanted = expected + expected / 4 + kBroadphaseSlack;
-    m_broadphaseCapacity = static_cast<int>(std::clamp<long>(wanted, kMinBroadphaseHandles, kMaxBroadphaseHandles));
+    m_broadphaseCapacity = CapacityFor(counts);
     m_broadphaseUsed = 0;
-    auto broadphase = std::make_unique<btAxisSweep3>(btVector3(-kWorldExtent, -kWorldExtent, -kWorldExtent),
-                                                     btVector3(kWorldExtent, kWorldExtent, kWorldExtent),
-                                                     static_cast<unsigned short>(m_broadphaseCapacity));
     m_pairCallback = std::make_unique<MyCustomOverlappingPairCallback>();
-    broadphase->setOverlappingPairUserCallback(m_pairCallback.get());
-    m_broadphase = std::move(broadphase);
+    m_broadphase = MakeBroadphase(m_broadphaseCapacity);
 
     m_solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     m_world = std::make_unique<btDiscreteDynamicsWorld>(m_dispatcher.get(), m_broadphase.get(), m_solver.get(),
@@ -70,7 +64,9 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
     m_debugDrawer->SetSink(m_debugSink);
     m_world->setDebugDrawer(m_debugDrawer.get());
     m_world->setInternalTickCallback(TickCallback, this);
-    m_world->getSolverInfo().m_damping = 2.0f;
+    // Joint damping above 1 over-corrects: a body held to its plane by a
+    // constraint gains energy every step until it flies off.
+    m_world->getSolverInfo().m_damping = kJointDamping;
 
     // The anchor only ever serves as the fixed side of plane constraints, which
     // Bullet solves without the body being in the world; having no shape, it
@@ -78,6 +74,49 @@ bool CPhysicsWorld::Init(const SPhysicsWorldCounts& counts)
     btRigidBody::btRigidBodyConstructionInfo anchorInfo(0.0f, nullptr, nullptr);
     m_anchor = std::make_unique<btRigidBody>(anchorInfo);
     m_anchor->setWorldTransform(btTransform::getIdentity());
+    return true;
+}
+
+int CPhysicsWorld::CapacityFor(const SPhysicsWorldCounts& counts)
+{
+    // A level with more bodies than the smallest pool gets a pool of its own
+    // size plus a quarter, so spawned objects still fit.
+    const long expected = static_cast<long>(std::max(0, counts.bodies)) + std::max(0, counts.volumes);
+    const long wanted = expected + expected / 4 + kBroadphaseSlack;
+    return static_cast<int>(std::clamp<long>(wanted, kMinBroadphaseHandles, kMaxBroadphaseHandles));
+}
+
+std::unique_ptr<btBroadphaseInterface> CPhysicsWorld::MakeBroadphase(int capacity) const
+{
+    auto broadphase = std::make_unique<btAxisSweep3>(btVector3(-kWorldExtent, -kWorldExtent, -kWorldExtent),
+                                                     btVector3(kWorldExtent, kWorldExtent, kWorldExtent),
+                                                     static_cast<unsigned short>(capacity));
+    broadphase->setOverlappingPairUserCallback(m_pairCallback.get());
+    return broadphase;
+}
+
+bool CPhysicsWorld::Reserve(const SPhysicsWorldCounts& counts)
+{
+    if (!m_world)
+        return false;
+    const int capacity = CapacityFor(counts);
+    if (capacity <= m_broadphaseCapacity)
+        return true;
+    // The axis sweep cannot grow: everything leaves the old one and enters a
+    // larger one, in the same order.
+    std::vector<SBodyRecord*> inWorld;
+    for (auto& record : m_records)
+        if (record->inWorld)
+        {
+            inWorld.push_back(record.get());
+            RemoveFromWorld(record.get());
+        }
+    std::unique_ptr<btBroadphaseInterface> broadphase = MakeBroadphase(capacity);
+    m_world->setBroadphase(broadphase.get());
+    m_broadphase = std::move(broadphase);
+    m_broadphaseCapacity = capacity;
+    for (SBodyRecord* record : inWorld)
+        AddToWorld(record);
     return true;
 }
 
@@ -119,11 +158,17 @@ void CPhysicsWorld::Shutdown()
     m_configuration.reset();
     m_broadphaseUsed = 0;
     m_broadphaseCapacity = 0;
+    ++m_generation;
 }
 
 bool CPhysicsWorld::IsInitialised() const
 {
     return m_world != nullptr;
+}
+
+uint32_t CPhysicsWorld::GetGeneration() const
+{
+    return m_generation;
 }
 
 void CPhysicsWorld::Step(float dt)
@@ -212,6 +257,11 @@ int CPhysicsWorld::CountInWorld(const SBodyRecord* record) const
 int CPhysicsWorld::GetNumBodiesInWorld() const
 {
     return m_world ? m_world->getNumCollisionObjects() : 0;
+}
+
+int CPhysicsWorld::GetNumConstraintsInWorld() const
+{
+    return m_world ? m_world->getNumConstraints() : 0;
 }
 
 bool CPhysicsWorld::HasRoomForOneMore() const

@@ -75,8 +75,14 @@ public:
     CPhysicsWorld& operator=(const CPhysicsWorld&) = delete;
 
     bool Init(const SPhysicsWorldCounts& counts = {});
+    // Grows the broadphase to fit the counts (it never shrinks), for a world
+    // built before its level was read. Objects in the world stay in it.
+    bool Reserve(const SPhysicsWorldCounts& counts);
     void Shutdown();
     bool IsInitialised() const;
+    // Changes with every Init and Shutdown: records handed out under another
+    // generation are gone.
+    uint32_t GetGeneration() const;
 
     // One step of dt, at most one substep of 1/60 s.
     void Step(float dt);
@@ -101,6 +107,7 @@ public:
     // How many times the object is in the Bullet world (0 or 1 unless broken).
     int CountInWorld(const SBodyRecord* record) const;
     int GetNumBodiesInWorld() const;
+    int GetNumConstraintsInWorld() const;
 
     // --- For physics/ --------------------------------------------------------
     // Each Add keeps a record and puts the object into the world; null when the
@@ -142,6 +149,8 @@ public:
 
 private:
     bool HasRoomForOneMore() const;
+    static int CapacityFor(const SPhysicsWorldCounts& counts);
+    std::unique_ptr<btBroadphaseInterface> MakeBroadphase(int capacity) const;
 
     std::unique_ptr<btCollisionConfiguration> m_configuration;
     std::unique_ptr<btCollisionDispatcher> m_dispatcher;
@@ -159,5 +168,6 @@ private:
     bool m_debugDraw = false;
     int m_broadphaseCapacity = 0;
     int m_broadphaseUsed = 0;
+    uint32_t m_generation = 0;
 };
 } // namespace Physics

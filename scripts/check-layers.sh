@@ -59,7 +59,7 @@ OpenAL         AL/*                                   in  audio tests           
 Vorbis         vorbis/codec.h vorbis/vorbisfile.h ogg/*  in  audio tools/assetlib/audio tests  # sound is decoded in audio; the audio writer shares the codec types
 VorbisEncoder  vorbis/vorbisenc.h                     in  tools/assetlib/audio            # only the tools encode sound
 GLFW           GLFW/*                                 in  app/platform tests              # the window and its input belong to the platform layer
-Bullet         bt*.h LinearMath/* BulletCollision/* BulletDynamics/*  in  physics         # physics is the only place that knows Bullet
+Bullet         bt*.h LinearMath/* BulletCollision/* BulletDynamics/*  in  physics bench   # physics is the only place that knows Bullet; its benchmark steps Bullet bare as the baseline
 FreeType       ft2build.h freetype/* FT_FREETYPE_H    in  tools/halcyra-tool tools/fontbake  # fonts are baked offline by the tool; the game reads baked pages
 DevIL          IL/*                                   in  tests                           # a reference decoder our image readers are checked against
 libpng         png.h                                  in  engine/textures app/platform tools/assetlib  # image files are read by textures, written by screenshots and the asset writers
