@@ -2,9 +2,11 @@
 
 #include "core/defblock/DefBlock.h"
 #include "game/entities/Entity.h"
-#include "game/world/LevelValues.h"
 #include "game/world/World.h"
+#include "physics/PhysicKeys.h"
 #include "physics/PhysicsWorld.h"
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -21,21 +23,14 @@ CComponentPhysic::~CComponentPhysic()
 void CComponentPhysic::ReadKeys(const CDefBlock& node)
 {
     if (m_body.IsCreated()) return;
-    Physics::EPhysicShape shape = Physics::EPhysicShape::Box;
-    if (!Physics::ParsePhysicShape(node.GetString("SHAPE", "BOX"), shape)) shape = Physics::EPhysicShape::Box;
-    m_desc.shape = shape;
+    // The defaults that depend on the entity come first; the keys override them.
     SVector3 size;
     m_owner->GetSize(size);
-    m_desc.capsuleRadius = ReadLevelFloat(node, "CAPSULE_RADIUS", m_owner->GetRadius());
-    m_desc.capsuleHeight = ReadLevelFloat(node, "CAPSULE_HEIGHT", size.y);
-    m_desc.mass = std::max(0.0f, ReadLevelFloat(node, "MASS", 0.0f));
-    m_desc.kinematic = node.GetBool("KINEMATIC", false);
-    m_desc.player = node.GetBool("PLAYER", false);
-    m_desc.blockRotation = node.GetBool("BLOCK_ROTATION", false);
-    m_desc.blockZ = node.GetBool("BLOCK_Z", false);
-    m_desc.friction = ReadLevelFloat(node, "FRICTION", 0.0f);
-    m_desc.checkGround = node.GetBool("CHECK_GROUND", false);
-    m_desc.alwaysActive = node.GetBool("ALWAYS_ACTIVE", false);
+    m_desc.capsuleRadius = m_owner->GetRadius();
+    m_desc.capsuleHeight = size.y;
+    Physics::ReadPhysicKeys(node.GetNode(), m_desc);
+    // A negative or non-finite mass would make a body Bullet cannot integrate.
+    if (!std::isfinite(m_desc.mass) || m_desc.mass < 0.0f) m_desc.mass = 0.0f;
     CreateBody();
 }
 
