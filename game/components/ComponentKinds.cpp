@@ -1,0 +1,67 @@
+// The component kinds: their level blocks, debug titles and makers. A kind
+// whose class exists gets its maker in this table; the rest stay null and a
+// level naming them loads without them.
+
+#include "game/components/Component.h"
+
+#include "game/components/ComponentPhysic.h"
+
+namespace
+{
+
+struct SKindRow
+{
+    const char* block;
+    const char* title;
+    ComponentMaker make;
+};
+
+SKindRow kKinds[COMPONENT_KIND_COUNT] = {
+    {"", "", nullptr},
+    {"MOVIL", "COMPONENT_MOVIL", nullptr},
+    {"ARRASTRABLE", "COMPONENT_ARRASTRABLE", nullptr},
+    {"SHOOTER", "COMPONENT_SHOOTER", nullptr},
+    {"RIDE", "COMPONENT_RIDE", nullptr},
+    {"AIRE", "COMPONENT_AIRE", nullptr},
+    {"PHYSIC", "COMPONENT_PHYSIC", MakeComponentPhysic},
+    {"ROMPIBLE", "COMPONENT_ROMPIBLE", nullptr},
+};
+
+const SKindRow* Row(int32_t kind)
+{
+    return kind > 0 && kind < COMPONENT_KIND_COUNT ? &kKinds[kind] : nullptr;
+}
+} // namespace
+
+void IComponent::DebugPrint(std::string& text)
+{
+    text += "****   ";
+    text += GetComponentTitle(GetKind());
+    text += "   ****\n";
+}
+
+const char* GetComponentBlockName(int32_t kind)
+{
+    const SKindRow* row = Row(kind);
+    return row ? row->block : "";
+}
+
+const char* GetComponentTitle(int32_t kind)
+{
+    const SKindRow* row = Row(kind);
+    return row ? row->title : "";
+}
+
+IComponent* MakeComponent(int32_t kind, CEntity* owner)
+{
+    const SKindRow* row = Row(kind);
+    return row && row->make ? row->make(owner) : nullptr;
+}
+
+ComponentMaker SetComponentMaker(int32_t kind, ComponentMaker make)
+{
+    if (kind <= 0 || kind >= COMPONENT_KIND_COUNT) return nullptr;
+    ComponentMaker previous = kKinds[kind].make;
+    kKinds[kind].make = make;
+    return previous;
+}
