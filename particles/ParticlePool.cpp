@@ -29,6 +29,9 @@ SParticle* CParticlePool::Spawn()
     p->life = 1;
     p->color = 0xFFFFFFFFu;
     p->reserved = 0;
+    // The pool is done with the links of a taken slot; clearing them keeps
+    // records comparable byte for byte (seeded runs, replays).
+    p->poolLinks[0] = p->poolLinks[1] = 0;
     return p;
 }
 } // namespace Engine
