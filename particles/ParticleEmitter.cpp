@@ -28,7 +28,7 @@ uint64_t CapMul(uint64_t a, uint64_t b)
     return std::min(a * b, CBaseEmitter::kMaxTreeParticles + 1);
 }
 
-bool LoadModifierList(const CDefBlock& list, bool initializers, CEngine* engine,
+bool LoadModifierList(const CDefBlock& list, bool initializers, IParticleLight* light,
                       std::vector<std::unique_ptr<IParticleModifier>>& out)
 {
     for (uint32_t i = 0; i < list.GetChildCount(); ++i)
@@ -38,7 +38,7 @@ bool LoadModifierList(const CDefBlock& list, bool initializers, CEngine* engine,
         CDefBlock params = entry.GetChild("PARAMS");
         std::unique_ptr<IParticleModifier> made =
             initializers ? CreateInitializer(FindInitializerKind(name), params)
-                         : CreateModifier(FindModifierKind(name), params, engine);
+                         : CreateModifier(FindModifierKind(name), params, light);
         if (!made) return false;
         out.push_back(std::move(made));
     }
@@ -149,9 +149,8 @@ bool CSingleEmitter::Load(const CDefBlock& block, IParticleLoadContext* ctx, uin
         onDeath = BuildEmitterList(death.GetChild("EMITTERS"), ctx, depth + 1);
         if (!onDeath) return false;
     }
-    CEngine* engine = ctx ? ctx->GetContextEngine() : nullptr;
-    return LoadModifierList(block.GetChild("INITIALIZERS"), true, engine, initializers) &&
-           LoadModifierList(block.GetChild("MODIFIERS"), false, engine, modifiers);
+    return LoadModifierList(block.GetChild("INITIALIZERS"), true, ctx, initializers) &&
+           LoadModifierList(block.GetChild("MODIFIERS"), false, ctx, modifiers);
 }
 
 uint64_t CSingleEmitter::GetTreeCapacity() const

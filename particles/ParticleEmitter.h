@@ -59,7 +59,7 @@ enum EParticleRendererKind : int32_t
 };
 
 // What loading needs from the outside: the manager implements it.
-class IParticleLoadContext
+class IParticleLoadContext : public IParticleLight
 {
   public:
     virtual ~IParticleLoadContext() = default;

@@ -23,8 +23,15 @@
 
 namespace Engine
 {
-class CEngine;
 class IDbgDraw;
+
+// Where LIGHT_COLOR finds the scene's light: packed like a particle colour.
+class IParticleLight
+{
+  public:
+    virtual ~IParticleLight() = default;
+    virtual uint32_t GetParticleLightColor() = 0;
+};
 
 class IParticleModifier
 {
@@ -63,9 +70,9 @@ const char* GetInitializerName(int32_t kind);
 const char* GetModifierName(int32_t kind);
 
 // Made and loaded from params; null for kind 0, an unknown kind or a failed
-// load. engine (may be null) gives LIGHT_COLOR its light.
+// load. light (may be null: white) gives LIGHT_COLOR its light.
 std::unique_ptr<IParticleModifier> CreateInitializer(int32_t kind, const CDefBlock& params);
-std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock& params, CEngine* engine);
+std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock& params, IParticleLight* light);
 
 // Shared helpers of the kinds.
 inline SVector3 Mul(SVector3 a, SVector3 b)

@@ -2,9 +2,7 @@
 #include "particles/ParticleModifier.h"
 
 #include "core/math/Quat.h"
-#include "engine/device/Engine.h"
 #include "engine/fx/Noise1D.h"
-#include "engine/scene/LightManager.h"
 #include "particles/ParticleRamp.h"
 
 #include <algorithm>
@@ -337,16 +335,11 @@ class CSizeModifier final : public IParticleModifier
 class CLightColorModifier final : public IParticleModifier
 {
   public:
-    explicit CLightColorModifier(CEngine* engine) : m_engine(engine) {}
+    explicit CLightColorModifier(IParticleLight* light) : m_light(light) {}
     bool LoadParams(const CDefBlock&) override { return true; }
     void Apply(const STransform&, SParticle* ps, uint32_t count, float) override
     {
-        uint32_t light = PackParticleColor(1, 1, 1, 1);
-        if (CLightManager* lights = m_engine ? m_engine->GetLightManager() : nullptr)
-        {
-            SColor c = lights->GetDirectionalColor();
-            light = PackParticleColor(c.r, c.g, c.b, c.a);
-        }
+        const uint32_t light = m_light ? m_light->GetParticleLightColor() : 0xFFFFFFFFu;
         for (uint32_t i = 0; i < count; ++i)
         {
             uint32_t out = 0;
@@ -360,7 +353,7 @@ class CLightColorModifier final : public IParticleModifier
     }
 
   private:
-    CEngine* m_engine;
+    IParticleLight* m_light;
 };
 
 template <class T, class... A> std::unique_ptr<IParticleModifier> Make(A... args)
@@ -381,7 +374,7 @@ const char* GetModifierName(int32_t kind)
     return kind > 0 && kind < kModifierKinds ? kModifierNames[kind] : kModifierNames[0];
 }
 
-std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock& params, CEngine* engine)
+std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock& params, IParticleLight* light)
 {
     std::unique_ptr<IParticleModifier> made;
     switch (kind)
@@ -397,7 +390,7 @@ std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock&
     case 9: made = Make<CLinearSizeIncModifier>(); break;
     case 10: made = Make<CRandRotationModifier>(); break;
     case 11: made = Make<CSizeModifier>(); break;
-    case 12: made = Make<CLightColorModifier>(engine); break;
+    case 12: made = Make<CLightColorModifier>(light); break;
     default: return nullptr;
     }
     if (!made || !made->LoadParams(params)) return nullptr;

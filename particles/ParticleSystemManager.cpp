@@ -3,6 +3,7 @@
 #include "engine/device/Engine.h"
 #include "engine/materials/MaterialTypesManager.h"
 #include "engine/renderqueue/RenderQueue.h"
+#include "engine/scene/LightManager.h"
 #include "engine/textures/TextureManager.h"
 #include "particles/ParticleRenderer.h"
 
@@ -212,6 +213,14 @@ void CParticleSystemManager::ReleaseTexture(int32_t handle)
 {
     CTextureManager* textures = m_engine ? m_engine->GetTextureManager() : nullptr;
     if (textures && handle != -1) textures->Release(handle);
+}
+
+uint32_t CParticleSystemManager::GetParticleLightColor()
+{
+    CLightManager* lights = m_engine ? m_engine->GetLightManager() : nullptr;
+    if (!lights) return 0xFFFFFFFFu;
+    SColor c = lights->GetDirectionalColor();
+    return PackParticleColor(c.r, c.g, c.b, c.a);
 }
 
 uint32_t CParticleSystemManager::GetFrameNumber() const

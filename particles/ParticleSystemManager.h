@@ -82,6 +82,7 @@ class CParticleSystemManager final : public CEngineResourceManager<CParticleSyst
     int32_t AcquireTexture(const char* path) override;
     void ReleaseTexture(int32_t handle) override;
     CEngine* GetContextEngine() override { return m_engine; }
+    uint32_t GetParticleLightColor() override;
 
     // Emitter instances' side.
     void Unregister(CParticleSysInst* instance);
