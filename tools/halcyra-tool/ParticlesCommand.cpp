@@ -1,6 +1,8 @@
 // halcyra-tool particles: reports on particle-system files, and renders
 // previews through halcyra-preview (the tool itself links no GL).
 #include "tools/assetlib/Json.h"
+#include "tools/assetlib/ParticleImage.h"
+#include "tools/assetlib/TexWriter.h"
 #include "tools/halcyra-tool/Command.h"
 
 #include "particles/ParticleEmitter.h"
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -22,10 +25,13 @@ using namespace Engine;
 int Usage(FILE* out)
 {
     std::fputs("usage: halcyra-tool particles info FILE.ps\n"
+               "       halcyra-tool particles sprite KIND OUT.tex [--size N] [--grid COLUMNS ROWS]\n"
                "       halcyra-tool particles preview FILE.ps OUT.png [--time T] [--frames N --dir DIR] "
                "--data ROOT\n"
                "info     prints the emitter tree (kinds, keys, initializers, modifiers, pool capacities)\n"
                "         as JSON; a file the game would refuse gives a message and exit status 1\n"
+               "sprite   draws a white sprite with its shape in alpha (dot, spark, smoke, flame,\n"
+               "         feather, streak, ring; default 64 pixels, one cell) as an RGBA texture\n"
                "preview  renders the system after T seconds (default 1) into OUT.png, or N frames\n"
                "         at 1/30 s into DIR, with halcyra-preview from the tool's own folder\n",
                out);
@@ -141,8 +147,40 @@ int Preview(int argc, char** argv)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
+int Sprite(int argc, char** argv)
+{
+    ModelKit::EParticleSprite sprite;
+    if (!ModelKit::ParseParticleSprite(argv[2], &sprite)) return ToolError(std::string("unknown sprite ") + argv[2]);
+    uint32_t size = 64, columns = 1, rows = 1;
+    for (int i = 4; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc)
+            size = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        else if (std::strcmp(argv[i], "--grid") == 0 && i + 2 < argc)
+        {
+            columns = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+            rows = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        }
+        else
+            return Usage(stderr);
+    }
+    if (size < 8 || size > 256 || (size & (size - 1)) || columns < 1 || columns > 16 || rows < 1 || rows > 16 ||
+        (columns & (columns - 1)) || (rows & (rows - 1)))
+        return ToolError("sizes are powers of two: --size 8 .. 256, --grid 1 .. 16 each");
+    std::vector<uint8_t> pixels = ModelKit::RenderParticleSprites(sprite, size, columns, rows);
+    STexLayout layout;
+    layout.width = size * columns;
+    layout.height = size * rows;
+    layout.flags = 1; // mipmaps: sprites shrink a lot on screen
+    layout.wrap = 0;
+    if (!WriteHostFile(argv[3], BuildTex(layout, pixels.data(), pixels.size())))
+        return ToolError(std::string("cannot write ") + argv[3]);
+    return 0;
+}
+
 int RunParticles(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "sprite") == 0) return Sprite(argc, argv);
     if (argc >= 2 && IsHelpFlag(argv[1])) return Usage(stdout);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return Info(argv[2]);
     if (argc >= 4 && std::strcmp(argv[1], "preview") == 0) return Preview(argc, argv);
