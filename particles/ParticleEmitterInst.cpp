@@ -178,7 +178,7 @@ CSingleEmitterInst::~CSingleEmitterInst()
 bool CSingleEmitterInst::Init()
 {
     const CSingleEmitter& def = Def();
-    if (!m_pool.Init(uint32_t(def.maxParticles))) return false;
+    if (!m_pool.Create(uint32_t(def.maxParticles))) return false;
     m_freeList.reserve(size_t(def.maxParticles));
     if (def.onDeath)
     {

@@ -4,7 +4,7 @@
 
 namespace Engine
 {
-bool CParticlePool::Init(uint32_t capacity)
+bool CParticlePool::Create(uint32_t capacity)
 {
     m_nextId = 0;
     IAllocator* allocator = CMemoryManager::Get();

@@ -15,7 +15,7 @@ class CParticlePool : public CPool
 {
   public:
     CParticlePool() : CPool(true) {}
-    bool Init(uint32_t capacity);
+    bool Create(uint32_t capacity);
     // A new record with the defaults (size 1, mass 1, life 1, opaque white,
     // at rest) and the next id; null when full.
     SParticle* Spawn();

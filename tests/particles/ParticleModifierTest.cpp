@@ -18,7 +18,7 @@ namespace
 SParticle Fresh(uint16_t id = 0)
 {
     CParticlePool pool;
-    EXPECT_TRUE(pool.Init(1));
+    EXPECT_TRUE(pool.Create(1));
     SParticle p = *pool.Spawn();
     p.id = id;
     return p;
