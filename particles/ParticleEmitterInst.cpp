@@ -15,10 +15,15 @@ namespace
 // Limit of anything a particle carries: far beyond any level, well inside
 // what the renderers and bounds handle.
 constexpr float kLimit = 1e6f;
+// Particles modified together: 12 KB of records, well inside the first-level cache.
+constexpr uint32_t kModifierBlock = 128;
 
+// Plain comparisons (single min/max instructions); NaN fails the first one
+// and becomes -kLimit.
 inline float Clamp(float v)
 {
-    return std::fmax(-kLimit, std::fmin(v, kLimit)); // NaN gives the limit
+    v = v > -kLimit ? v : -kLimit;
+    return v < kLimit ? v : kLimit;
 }
 
 inline SVector3 Clamp(SVector3 v)
@@ -328,24 +333,41 @@ void CSingleEmitterInst::ApplyModifiers(float step)
     SParticle* particles = m_pool.Data();
     const uint32_t count = m_pool.GetCount();
     const STransform frame = def.attachedParticles ? IdentityTransform() : m_current;
-    for (const auto& modifier : def.modifiers)
-        modifier->Apply(frame, particles, count, step);
-
-    // World positions and bounds; whatever a modifier did, the values stay finite.
     SVector3 lo = V3(kLimit, kLimit, kLimit), hi = V3(-kLimit, -kLimit, -kLimit);
     float largest = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    // Block by block, so that a block stays in the cache through every
+    // modifier and the bounds; no modifier looks at another particle, so the
+    // result is the same as whole passes.
+    for (uint32_t first = 0; first < count; first += kModifierBlock)
     {
-        SParticle& p = particles[i];
-        p.position = Clamp(p.position);
-        p.velocity = Clamp(p.velocity);
-        p.size = Clamp(p.size);
-        p.worldPosition = def.attachedParticles ? Clamp(TransformParticlePoint(m_current, p.position)) : p.position;
-        lo = V3(std::fmin(lo.x, p.worldPosition.x), std::fmin(lo.y, p.worldPosition.y),
-                std::fmin(lo.z, p.worldPosition.z));
-        hi = V3(std::fmax(hi.x, p.worldPosition.x), std::fmax(hi.y, p.worldPosition.y),
-                std::fmax(hi.z, p.worldPosition.z));
-        largest = std::fmax(largest, std::fmax(std::fabs(p.size.x), std::fmax(std::fabs(p.size.y), std::fabs(p.size.z))));
+        const uint32_t n = std::min(kModifierBlock, count - first);
+        for (const auto& modifier : def.modifiers)
+            modifier->Apply(frame, particles + first, n, step);
+        // World positions and bounds; whatever a modifier did, the values stay finite.
+        for (uint32_t i = first; i < first + n; ++i)
+        {
+            SParticle& p = particles[i];
+            // One test for the six values that are drawn; the rare particle
+            // out of range (or NaN) is clamped. A wild velocity only matters
+            // once it reaches the position, which is caught here.
+            const bool sane = std::fabs(p.position.x) <= kLimit && std::fabs(p.position.y) <= kLimit &&
+                              std::fabs(p.position.z) <= kLimit && std::fabs(p.size.x) <= kLimit &&
+                              std::fabs(p.size.y) <= kLimit && std::fabs(p.size.z) <= kLimit;
+            if (!sane)
+            {
+                p.position = Clamp(p.position);
+                p.velocity = Clamp(p.velocity);
+                p.size = Clamp(p.size);
+            }
+            p.worldPosition =
+                def.attachedParticles ? Clamp(TransformParticlePoint(m_current, p.position)) : p.position;
+            lo = V3(std::min(lo.x, p.worldPosition.x), std::min(lo.y, p.worldPosition.y),
+                    std::min(lo.z, p.worldPosition.z));
+            hi = V3(std::max(hi.x, p.worldPosition.x), std::max(hi.y, p.worldPosition.y),
+                    std::max(hi.z, p.worldPosition.z));
+            largest = std::max(largest,
+                               std::max(std::fabs(p.size.x), std::max(std::fabs(p.size.y), std::fabs(p.size.z))));
+        }
     }
     m_hasBox = count > 0;
     if (m_hasBox)

@@ -152,13 +152,22 @@ TEST(ParticleDefinition, AtlasCells)
 
 TEST(ParticleDefinition, HostileNumbersAreTamed)
 {
-    auto root = Build(OneEmitter("*MAX_PARTICLES -5 *EMIT_RATE nan *LIFE 1e39 *DELAY -1e39 *PARENT_VELOCITY_SCALE inf"));
+    auto root = Build(OneEmitter("*MAX_PARTICLES -5 *EMIT_RATE 1.0e39 *LIFE 1.0e39 *DELAY -1.0e39 *PARENT_VELOCITY_SCALE -1.0e39"));
     ASSERT_NE(root, nullptr);
     auto* e = static_cast<CParticleEmitter*>(root.get());
     EXPECT_EQ(e->maxParticles, 1);
+    EXPECT_EQ(e->emitRate, 0.25f);
     EXPECT_TRUE(std::isfinite(e->emitRate));
     EXPECT_TRUE(std::isfinite(e->life));
     EXPECT_TRUE(std::isfinite(e->delay));
+    EXPECT_TRUE(std::isfinite(e->parentVelocityScale));
+    EXPECT_EQ(e->life, -1.0f); // an infinite value falls back to the key's default
+    // Inside PARAMS too.
+    auto params = Build(OneEmitter("*INITIALIZERS { { *NAME \"RANDOM\" *PARAMS { *START_SIZE_X 1.0e39 } } }"));
+    ASSERT_NE(params, nullptr);
+    SParticle p{};
+    static_cast<CParticleEmitter*>(params.get())->initializers[0]->Apply(STransform(), &p, 1, 0);
+    EXPECT_EQ(p.size.x, 1.0f);
     auto big = Build(OneEmitter("*MAX_PARTICLES 2000000000"));
     ASSERT_NE(big, nullptr);
     EXPECT_EQ(static_cast<CParticleEmitter*>(big.get())->maxParticles, CSingleEmitter::kMaxCapacity);

@@ -138,9 +138,9 @@ TEST_F(ParticleRuntime, AttachedParticlesFollowTheEmitter)
 
 TEST_F(ParticleRuntime, PausedAndZeroStepsChangeNothingAndBadStepsAreHarmless)
 {
-    SInstance e(Make(OneEmitter("*EMIT_RATE 10 *MODIFIERS { { *NAME \"UPDATE_POS\" *PARAMS { *FRICTION 1e30 } } "
+    SInstance e(Make(OneEmitter("*EMIT_RATE 10 *MODIFIERS { { *NAME \"UPDATE_POS\" *PARAMS { *FRICTION 1.0e30 } } "
                                 "{ *NAME \"FADE_OFF\" } } *INITIALIZERS { { *NAME \"RANDOM\" *PARAMS { "
-                                "*START_VELOCITY_X 1e30 *LIFE 0 } } }")));
+                                "*START_VELOCITY_X 1.0e30 *LIFE 0 } } }")));
     for (int i = 0; i < 10; ++i)
         e->Update(0.1f, STransform());
     e->SetState(EMITTER_PAUSED);
