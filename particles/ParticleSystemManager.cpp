@@ -98,6 +98,17 @@ CParticleSysInst* CParticleSystemManager::CreateInstance(int32_t handle)
     return instance;
 }
 
+std::unique_ptr<CParticleSysPool> CParticleSystemManager::CreatePool(std::string_view path, uint32_t count)
+{
+    int32_t handle = Acquire(path);
+    if (handle == -1) return nullptr;
+    auto pool = std::make_unique<CParticleSysPool>();
+    for (uint32_t i = 0; i < count; ++i)
+        pool->Add(CreateInstance(handle));
+    CEngineResourceManager::Release(handle);
+    return pool;
+}
+
 void CParticleSystemManager::Unregister(CParticleSysInst* instance)
 {
     auto it = std::find(m_live.begin(), m_live.end(), instance);

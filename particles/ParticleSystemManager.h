@@ -20,9 +20,11 @@
 #include "engine/renderqueue/RenderElem.h"
 #include "engine/scene/Camera.h"
 #include "particles/ParticleSysInst.h"
+#include "particles/ParticleSysPool.h"
 #include "particles/ParticleSystem.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +56,9 @@ class CParticleSystemManager final : public CEngineResourceManager<CParticleSyst
     // Null when the path does not load.
     CParticleSysInst* CreateInstance(std::string_view path);
     CParticleSysInst* CreateInstance(int32_t handle);
+    // count ready instances of one system, stopped until taken; null when
+    // the path does not load.
+    std::unique_ptr<CParticleSysPool> CreatePool(std::string_view path, uint32_t count);
     void SpawnEffect(std::string_view path, SVector3 position, SVector3 scale, const SQuat& rotation,
                      const SQuat& emitterRotation, float life);
     void SpawnEffect(int32_t handle, SVector3 position, SVector3 scale, const SQuat& rotation,

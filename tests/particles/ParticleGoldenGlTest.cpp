@@ -219,3 +219,32 @@ TEST_F(ParticleGl, PausedManagerStopsEveryUpdate)
     EXPECT_EQ(M().GetLiveCount(), 0u);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ParticleGl, PoolsHandOutIdleInstancesOnly)
+{
+    m_env.WriteData("ParticleSystems/Blip.ps",
+                    "*PARTICLE_SYSTEM { *EMITTERS { { *EMITTER_TYPE \"PARTICLES\" *RENDERER \"BILLBOARD\" "
+                    "*EMIT_RATE 20 *LIFE 0.2 *INITIALIZERS { { *NAME \"RANDOM\" *PARAMS { *LIFE 0.2 } } } } } }");
+    EXPECT_EQ(M().CreatePool("ParticleSystems/Nothing.ps", 2), nullptr);
+    auto pool = M().CreatePool("ParticleSystems/Blip.ps", 2);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->GetSize(), 2u);
+    M().Update(0.5f);
+    EXPECT_EQ(pool->Get(0)->GetParticleCount(), 0u); // stopped until taken
+    CParticleSysInst* a = pool->Take();
+    CParticleSysInst* b = pool->Take();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    M().Update(0.1f);
+    EXPECT_GT(a->GetParticleCount(), 0u);
+    EXPECT_EQ(pool->Take(), nullptr); // both busy
+    for (int i = 0; i < 6; ++i)
+        M().Update(0.1f);
+    EXPECT_NE(pool->Take(), nullptr); // finished ones come back
+    pool.reset();
+    EXPECT_EQ(M().GetLiveCount(), 0u);
+}
+} // namespace
