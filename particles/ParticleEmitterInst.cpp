@@ -31,14 +31,6 @@ inline SVector3 Clamp(SVector3 v)
     return V3(Clamp(v.x), Clamp(v.y), Clamp(v.z));
 }
 
-SQuat EulerToQuat(SVector3 r)
-{
-    SQuat qx{std::sin(r.x * 0.5f), 0, 0, std::cos(r.x * 0.5f)};
-    SQuat qy{0, std::sin(r.y * 0.5f), 0, std::cos(r.y * 0.5f)};
-    SQuat qz{0, 0, std::sin(r.z * 0.5f), std::cos(r.z * 0.5f)};
-    return qz * (qy * qx);
-}
-
 STransform IdentityTransform()
 {
     return STransform();
@@ -124,15 +116,20 @@ bool CBaseEmitterInst::UpdatesAllowed() const
     return !m_manager || !m_manager->GetStopUpdates();
 }
 
-void CBaseEmitterInst::Update(float dt, const STransform& parent)
+float CBaseEmitterInst::BeginUpdate(float dt, const STransform& parent)
 {
-    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
     m_current = Compose(parent, m_relative);
     if (m_firstUpdate)
     {
         m_previous = m_current;
         m_firstUpdate = false;
     }
+    return dt >= 0 && std::isfinite(dt) ? dt : 0.0f;
+}
+
+void CBaseEmitterInst::Update(float dt, const STransform& parent)
+{
+    dt = BeginUpdate(dt, parent);
     float amount = dt;
     if (m_definition->timeMode == EMITTER_MODE_SPACE)
         amount = Clamp(Length(m_current.position - m_previous.position));
@@ -545,7 +542,7 @@ void CEmittersEmitterInst::ApplyModifiers(float step)
     {
         STransform t;
         t.position = particles[i].worldPosition;
-        t.rotation = EulerToQuat(particles[i].rotation);
+        t.rotation = ParticleEulerToQuat(particles[i].rotation);
         m_sub[i]->Update(step, t);
         MergeBox(m_sub[i]);
     }
@@ -677,13 +674,7 @@ void CEmittersGroupInst::Prepare()
 
 void CEmittersGroupInst::Update(float dt, const STransform& parent)
 {
-    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
-    m_current = Compose(parent, m_relative);
-    if (m_firstUpdate)
-    {
-        m_previous = m_current;
-        m_firstUpdate = false;
-    }
+    dt = BeginUpdate(dt, parent);
     m_hasBox = false;
     if (m_state != EMITTER_PAUSED && UpdatesAllowed()) m_elapsed += dt;
     for (CBaseEmitterInst* child : m_children)

@@ -80,6 +80,9 @@ class CBaseEmitterInst : public IRefCounted
     CBaseEmitterInst(const CBaseEmitter* definition, CParticleSystemManager* manager);
     virtual bool Init() { return true; }
     bool UpdatesAllowed() const;
+    // Places the emitter under parent (the first time also as its previous
+    // place); returns dt, or 0 for a negative or non-finite one.
+    float BeginUpdate(float dt, const STransform& parent);
     // The steps of one Update.
     virtual void UpdateParticles(float) {}
     virtual void ApplyModifiers(float) {}

@@ -14,19 +14,6 @@ namespace
 constexpr float kPi = 3.14159265358979f;
 constexpr float kDegrees = kPi / 180.0f;
 
-SVector3 ReadVector(const CDefBlock& p, const char* prefix, SVector3 defaults)
-{
-    char key[64];
-    const char* suffix[3] = {"_X", "_Y", "_Z"};
-    float out[3] = {defaults.x, defaults.y, defaults.z};
-    for (int i = 0; i < 3; ++i)
-    {
-        std::snprintf(key, sizeof key, "%s%s", prefix, suffix[i]);
-        out[i] = ReadParam(p, key, out[i]);
-    }
-    return V3(out[0], out[1], out[2]);
-}
-
 SVector3 Jitter(SVector3 base, SVector3 jitter)
 {
     float x = base.x + ParticleUniform(-jitter.x, jitter.x);
@@ -35,25 +22,29 @@ SVector3 Jitter(SVector3 base, SVector3 jitter)
     return V3(x, y, z);
 }
 
-SQuat EulerQuat(SVector3 r)
+// A radius range and an angle range, drawn angle first, then radius.
+struct SRadialRange
 {
-    // X, then Y, then Z.
-    SQuat qx{std::sin(r.x * 0.5f), 0, 0, std::cos(r.x * 0.5f)};
-    SQuat qy{0, std::sin(r.y * 0.5f), 0, std::cos(r.y * 0.5f)};
-    SQuat qz{0, 0, std::sin(r.z * 0.5f), std::cos(r.z * 0.5f)};
-    return qz * (qy * qx);
-}
+    float small = 10, big = 10, minAngle = -kPi, maxAngle = kPi;
+    void Load(const CDefBlock& p, const char* minKey, const char* maxKey)
+    {
+        small = ReadParam(p, "SMALL_RADIUS", 10);
+        big = ReadParam(p, "BIG_RADIUS", 10);
+        minAngle = ReadParam(p, minKey, -kPi);
+        maxAngle = ReadParam(p, maxKey, kPi);
+    }
+};
 
 class CRandomInitializer final : public IParticleModifier
 {
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_velocity = ReadVector(p, "START_VELOCITY", V3(0, 0, 0));
-        m_velocityJitter = ReadVector(p, "VELOCITY_JITTER", V3(0, 0, 0));
+        m_velocity = ReadParamVector(p, "START_VELOCITY", V3(0, 0, 0));
+        m_velocityJitter = ReadParamVector(p, "VELOCITY_JITTER", V3(0, 0, 0));
         m_localVelocity = p.GetBool("VELOCITY_IN_LOCAL_SPACE", true);
-        m_rotation = ReadVector(p, "START_ROTATION", V3(0, 0, 0));
-        m_rotationJitter = ReadVector(p, "ROTATION_JITTER", V3(0, 0, 0));
+        m_rotation = ReadParamVector(p, "START_ROTATION", V3(0, 0, 0));
+        m_rotationJitter = ReadParamVector(p, "ROTATION_JITTER", V3(0, 0, 0));
         float sx = ReadParam(p, "START_SIZE_X", 1);
         m_size = V3(sx, ReadParam(p, "START_SIZE_Y", sx), ReadParam(p, "START_SIZE_Z", sx));
         float jx = ReadParam(p, "SIZE_JITTER_X", 0);
@@ -131,7 +122,7 @@ class CCubeInitializer final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_size = ReadVector(p, "CUBE_SIZE", V3(0, 0, 0));
+        m_size = ReadParamVector(p, "CUBE_SIZE", V3(0, 0, 0));
         return true;
     }
     void Apply(const STransform& t, SParticle* ps, uint32_t count, float) override
@@ -155,10 +146,7 @@ class CSphereInitializer final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_small = ReadParam(p, "SMALL_RADIUS", 10);
-        m_big = ReadParam(p, "BIG_RADIUS", 10);
-        m_min1 = ReadParam(p, "MIN_ANG1", -kPi);
-        m_max1 = ReadParam(p, "MAX_ANG1", kPi);
+        m_range.Load(p, "MIN_ANG1", "MAX_ANG1");
         m_min2 = ReadParam(p, "MIN_ANG2", -kPi);
         m_max2 = ReadParam(p, "MAX_ANG2", kPi);
         return true;
@@ -167,16 +155,17 @@ class CSphereInitializer final : public IParticleModifier
     {
         for (uint32_t i = 0; i < count; ++i)
         {
-            float a1 = ParticleUniform(m_min1, m_max1);
+            float a1 = ParticleUniform(m_range.minAngle, m_range.maxAngle);
             float a2 = ParticleUniform(m_min2, m_max2);
-            float r = ParticleUniform(m_small, m_big);
+            float r = ParticleUniform(m_range.small, m_range.big);
             SVector3 local = V3(r * std::cos(a1) * std::sin(a2), r * std::sin(a2) * std::sin(a1), r * std::cos(a2));
             ps[i].position = TransformParticlePoint(t, local);
         }
     }
 
   private:
-    float m_small = 10, m_big = 10, m_min1 = -kPi, m_max1 = kPi, m_min2 = -kPi, m_max2 = kPi;
+    SRadialRange m_range;
+    float m_min2 = -kPi, m_max2 = kPi;
 };
 
 class CExplosionInitializer final : public IParticleModifier
@@ -184,7 +173,7 @@ class CExplosionInitializer final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_centre = ReadVector(p, "RELATIVE_POS", V3(0, 0, 0));
+        m_centre = ReadParamVector(p, "RELATIVE_POS", V3(0, 0, 0));
         m_scale = ReadParam(p, "SCALE", 100);
         return true;
     }
@@ -252,26 +241,23 @@ class CCircleInitializer final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_small = ReadParam(p, "SMALL_RADIUS", 10);
-        m_big = ReadParam(p, "BIG_RADIUS", 10);
-        m_min = ReadParam(p, "MIN_ANG", -kPi);
-        m_max = ReadParam(p, "MAX_ANG", kPi);
-        m_rotation = EulerQuat(ReadVector(p, "RELATIVE_ROT", V3(0, 0, 0)) * kDegrees);
+        m_range.Load(p, "MIN_ANG", "MAX_ANG");
+        m_rotation = ParticleEulerToQuat(ReadParamVector(p, "RELATIVE_ROT", V3(0, 0, 0)) * kDegrees);
         return true;
     }
     void Apply(const STransform& t, SParticle* ps, uint32_t count, float) override
     {
         for (uint32_t i = 0; i < count; ++i)
         {
-            float a = ParticleUniform(m_min, m_max);
-            float r = ParticleUniform(m_small, m_big);
+            float a = ParticleUniform(m_range.minAngle, m_range.maxAngle);
+            float r = ParticleUniform(m_range.small, m_range.big);
             SVector3 local = Math::Rotate(m_rotation, V3(r * std::cos(a), 0, r * std::sin(a)));
             ps[i].position = TransformParticlePoint(t, local);
         }
     }
 
   private:
-    float m_small = 10, m_big = 10, m_min = -kPi, m_max = kPi;
+    SRadialRange m_range;
     SQuat m_rotation;
 };
 
@@ -304,19 +290,16 @@ class CConeInitializer final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_small = ReadParam(p, "SMALL_RADIUS", 10);
-        m_big = ReadParam(p, "BIG_RADIUS", 10);
+        m_range.Load(p, "MIN_ANG", "MAX_ANG");
         m_height = ReadParam(p, "HEIGHT", 10);
-        m_min = ReadParam(p, "MIN_ANG", -kPi);
-        m_max = ReadParam(p, "MAX_ANG", kPi);
         return true;
     }
     void Apply(const STransform& t, SParticle* ps, uint32_t count, float) override
     {
         for (uint32_t i = 0; i < count; ++i)
         {
-            float a = ParticleUniform(m_min, m_max);
-            float r = ParticleUniform(m_small, m_big);
+            float a = ParticleUniform(m_range.minAngle, m_range.maxAngle);
+            float r = ParticleUniform(m_range.small, m_range.big);
             float u = ParticleUniform(0, 1);
             float h = u * u * m_height;
             float k = m_height - h;
@@ -325,13 +308,10 @@ class CConeInitializer final : public IParticleModifier
     }
 
   private:
-    float m_small = 10, m_big = 10, m_height = 10, m_min = -kPi, m_max = kPi;
+    SRadialRange m_range;
+    float m_height = 10;
 };
 
-template <class T> std::unique_ptr<IParticleModifier> Make()
-{
-    return std::unique_ptr<IParticleModifier>(new (std::nothrow) T());
-}
 } // namespace
 
 SVector3 TransformParticlePoint(const STransform& t, SVector3 p)
@@ -344,16 +324,56 @@ float ReadParam(const CDefBlock& params, std::string_view key, float defaultValu
     return SaneFloat(params.GetFloat(key, defaultValue), defaultValue);
 }
 
+SVector3 ReadParamVector(const CDefBlock& params, const char* prefix, SVector3 defaults)
+{
+    char key[64];
+    const char* suffix[3] = {"_X", "_Y", "_Z"};
+    float out[3] = {defaults.x, defaults.y, defaults.z};
+    for (int i = 0; i < 3; ++i)
+    {
+        std::snprintf(key, sizeof key, "%s%s", prefix, suffix[i]);
+        out[i] = ReadParam(params, key, out[i]);
+    }
+    return V3(out[0], out[1], out[2]);
+}
+
+SQuat ParticleEulerToQuat(SVector3 r)
+{
+    SQuat qx{std::sin(r.x * 0.5f), 0, 0, std::cos(r.x * 0.5f)};
+    SQuat qy{0, std::sin(r.y * 0.5f), 0, std::cos(r.y * 0.5f)};
+    SQuat qz{0, 0, std::sin(r.z * 0.5f), std::cos(r.z * 0.5f)};
+    return qz * (qy * qx);
+}
+
+int32_t FindParticleKind(const char* const* names, int32_t count, std::string_view name)
+{
+    for (int32_t i = 1; i < count; ++i)
+        if (name == names[i]) return i;
+    return 0;
+}
+
+const char* GetParticleKindName(const char* const* names, int32_t count, int32_t kind)
+{
+    return kind > 0 && kind < count ? names[kind] : names[0];
+}
+
+std::unique_ptr<IParticleModifier> LoadParticleModifier(std::unique_ptr<IParticleModifier> made, int32_t kind,
+                                                        const CDefBlock& params)
+{
+    if (!made || !made->LoadParams(params)) return nullptr;
+    made->SetKind(kind);
+    made->SetLoaded(true);
+    return made;
+}
+
 int32_t FindInitializerKind(std::string_view name)
 {
-    for (int32_t i = 1; i < kInitializerKinds; ++i)
-        if (name == kInitializerNames[i]) return i;
-    return 0;
+    return FindParticleKind(kInitializerNames, kInitializerKinds, name);
 }
 
 const char* GetInitializerName(int32_t kind)
 {
-    return kind > 0 && kind < kInitializerKinds ? kInitializerNames[kind] : kInitializerNames[0];
+    return GetParticleKindName(kInitializerNames, kInitializerKinds, kind);
 }
 
 std::unique_ptr<IParticleModifier> CreateInitializer(int32_t kind, const CDefBlock& params)
@@ -361,20 +381,17 @@ std::unique_ptr<IParticleModifier> CreateInitializer(int32_t kind, const CDefBlo
     std::unique_ptr<IParticleModifier> made;
     switch (kind)
     {
-    case 1: made = Make<CRandomInitializer>(); break;
-    case 2: made = Make<CRandomColorInitializer>(); break;
-    case 3: made = Make<CCubeInitializer>(); break;
-    case 4: made = Make<CSphereInitializer>(); break;
-    case 5: made = Make<CExplosionInitializer>(); break;
-    case 6: made = Make<CRandomSubTextureInitializer>(); break;
-    case 7: made = Make<CCircleInitializer>(); break;
-    case 8: made = Make<CFacingInitializer>(); break;
-    case 9: made = Make<CConeInitializer>(); break;
+    case 1: made = MakeParticleModifier<CRandomInitializer>(); break;
+    case 2: made = MakeParticleModifier<CRandomColorInitializer>(); break;
+    case 3: made = MakeParticleModifier<CCubeInitializer>(); break;
+    case 4: made = MakeParticleModifier<CSphereInitializer>(); break;
+    case 5: made = MakeParticleModifier<CExplosionInitializer>(); break;
+    case 6: made = MakeParticleModifier<CRandomSubTextureInitializer>(); break;
+    case 7: made = MakeParticleModifier<CCircleInitializer>(); break;
+    case 8: made = MakeParticleModifier<CFacingInitializer>(); break;
+    case 9: made = MakeParticleModifier<CConeInitializer>(); break;
     default: return nullptr;
     }
-    if (!made || !made->LoadParams(params)) return nullptr;
-    made->SetKind(kind);
-    made->SetLoaded(true);
-    return made;
+    return LoadParticleModifier(std::move(made), kind, params);
 }
 } // namespace Engine

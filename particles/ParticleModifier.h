@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <utility>
 #include <string_view>
 
 namespace Engine
@@ -87,4 +89,20 @@ inline float SafeMass(float mass)
 }
 // A key read as a float; a non-finite value gives the default.
 float ReadParam(const CDefBlock& params, std::string_view key, float defaultValue);
+// PREFIX_X, PREFIX_Y and PREFIX_Z read with ReadParam.
+SVector3 ReadParamVector(const CDefBlock& params, const char* prefix, SVector3 defaults);
+// Euler angles in radians applied X, then Y, then Z.
+SQuat ParticleEulerToQuat(SVector3 angles);
+
+// The kind of name in a name table (0 when absent) and back.
+int32_t FindParticleKind(const char* const* names, int32_t count, std::string_view name);
+const char* GetParticleKindName(const char* const* names, int32_t count, int32_t kind);
+// made loaded from params and marked with its kind; null when either fails.
+std::unique_ptr<IParticleModifier> LoadParticleModifier(std::unique_ptr<IParticleModifier> made, int32_t kind,
+                                                        const CDefBlock& params);
+
+template <class T, class... A> std::unique_ptr<IParticleModifier> MakeParticleModifier(A... args)
+{
+    return std::unique_ptr<IParticleModifier>(new (std::nothrow) T(args...));
+}
 } // namespace Engine

@@ -13,18 +13,6 @@ namespace Engine
 {
 namespace
 {
-SVector3 ReadVec(const CDefBlock& p, const char* prefix, SVector3 defaults)
-{
-    char key[64];
-    std::snprintf(key, sizeof key, "%s_X", prefix);
-    float x = ReadParam(p, key, defaults.x);
-    std::snprintf(key, sizeof key, "%s_Y", prefix);
-    float y = ReadParam(p, key, defaults.y);
-    std::snprintf(key, sizeof key, "%s_Z", prefix);
-    float z = ReadParam(p, key, defaults.z);
-    return V3(x, y, z);
-}
-
 // age / life, with a particle of no life counted as at its end.
 float LifeFraction(const SParticle& p)
 {
@@ -36,7 +24,7 @@ class CUpdatePosModifier final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_acceleration = ReadVec(p, "GLOBAL_ACCELERATION", V3(0, 0, 0));
+        m_acceleration = ReadParamVector(p, "GLOBAL_ACCELERATION", V3(0, 0, 0));
         m_friction = ReadParam(p, "FRICTION", 0);
         return true;
     }
@@ -62,7 +50,7 @@ class CForceModifier final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_force = ReadVec(p, "FORCE", V3(0, 0, 0));
+        m_force = ReadParamVector(p, "FORCE", V3(0, 0, 0));
         return true;
     }
     void Apply(const STransform& t, SParticle* ps, uint32_t count, float dt) override
@@ -117,7 +105,7 @@ class CBlackHoleModifier final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_centre = ReadVec(p, "RELATIVE_POS", V3(0, 0, 0));
+        m_centre = ReadParamVector(p, "RELATIVE_POS", V3(0, 0, 0));
         m_distanceScale = ReadParam(p, "DISTANCE_SCALE", 1);
         return true;
     }
@@ -150,8 +138,8 @@ class CMagicBoxModifier final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_size = ReadVec(p, "SIZE", V3(0, 0, 0));
-        m_centre = ReadVec(p, "RELATIVE_POS", V3(0, 0, 0));
+        m_size = ReadParamVector(p, "SIZE", V3(0, 0, 0));
+        m_centre = ReadParamVector(p, "RELATIVE_POS", V3(0, 0, 0));
         return true;
     }
     void Apply(const STransform& t, SParticle* ps, uint32_t count, float) override
@@ -230,9 +218,9 @@ class CSnowModifier final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_min = ReadVec(p, "MIN_VECTOR", V3(-1, 0, -1));
-        m_max = ReadVec(p, "MAX_VECTOR", V3(1, 0, 1));
-        m_frequency = ReadVec(p, "NOISE_FREQ", V3(0.1f, 0.1f, 0.1f));
+        m_min = ReadParamVector(p, "MIN_VECTOR", V3(-1, 0, -1));
+        m_max = ReadParamVector(p, "MAX_VECTOR", V3(1, 0, 1));
+        m_frequency = ReadParamVector(p, "NOISE_FREQ", V3(0.1f, 0.1f, 0.1f));
         m_noise.frequency = 1;
         return true;
     }
@@ -264,7 +252,7 @@ class CLinearSizeIncModifier final : public IParticleModifier
   public:
     bool LoadParams(const CDefBlock& p) override
     {
-        m_increment = ReadVec(p, "SIZE_INC", V3(0, 0, 0));
+        m_increment = ReadParamVector(p, "SIZE_INC", V3(0, 0, 0));
         return true;
     }
     void Apply(const STransform& t, SParticle* ps, uint32_t count, float dt) override
@@ -284,8 +272,8 @@ class CRandRotationModifier final : public IParticleModifier
     CRandRotationModifier() : m_seed(ParticleRandom()) {}
     bool LoadParams(const CDefBlock& p) override
     {
-        m_velocity = ReadVec(p, "ANGULAR_VEL", V3(0, 0, 0));
-        m_jitter = ReadVec(p, "ANGULAR_VEL_JITTER", V3(0, 0, 0));
+        m_velocity = ReadParamVector(p, "ANGULAR_VEL", V3(0, 0, 0));
+        m_jitter = ReadParamVector(p, "ANGULAR_VEL_JITTER", V3(0, 0, 0));
         return true;
     }
     void Apply(const STransform&, SParticle* ps, uint32_t count, float dt) override
@@ -356,22 +344,16 @@ class CLightColorModifier final : public IParticleModifier
     IParticleLight* m_light;
 };
 
-template <class T, class... A> std::unique_ptr<IParticleModifier> Make(A... args)
-{
-    return std::unique_ptr<IParticleModifier>(new (std::nothrow) T(args...));
-}
 } // namespace
 
 int32_t FindModifierKind(std::string_view name)
 {
-    for (int32_t i = 1; i < kModifierKinds; ++i)
-        if (name == kModifierNames[i]) return i;
-    return 0;
+    return FindParticleKind(kModifierNames, kModifierKinds, name);
 }
 
 const char* GetModifierName(int32_t kind)
 {
-    return kind > 0 && kind < kModifierKinds ? kModifierNames[kind] : kModifierNames[0];
+    return GetParticleKindName(kModifierNames, kModifierKinds, kind);
 }
 
 std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock& params, IParticleLight* light)
@@ -379,23 +361,20 @@ std::unique_ptr<IParticleModifier> CreateModifier(int32_t kind, const CDefBlock&
     std::unique_ptr<IParticleModifier> made;
     switch (kind)
     {
-    case 1: made = Make<CUpdatePosModifier>(); break;
-    case 2: made = Make<CForceModifier>(); break;
-    case 3: made = Make<CFadeOffModifier>(); break;
-    case 4: made = Make<CColorRampModifier>(); break;
-    case 5: made = Make<CBlackHoleModifier>(); break;
-    case 6: made = Make<CMagicBoxModifier>(); break;
-    case 7: made = Make<CTextureAnimModifier>(); break;
-    case 8: made = Make<CSnowModifier>(); break;
-    case 9: made = Make<CLinearSizeIncModifier>(); break;
-    case 10: made = Make<CRandRotationModifier>(); break;
-    case 11: made = Make<CSizeModifier>(); break;
-    case 12: made = Make<CLightColorModifier>(light); break;
+    case 1: made = MakeParticleModifier<CUpdatePosModifier>(); break;
+    case 2: made = MakeParticleModifier<CForceModifier>(); break;
+    case 3: made = MakeParticleModifier<CFadeOffModifier>(); break;
+    case 4: made = MakeParticleModifier<CColorRampModifier>(); break;
+    case 5: made = MakeParticleModifier<CBlackHoleModifier>(); break;
+    case 6: made = MakeParticleModifier<CMagicBoxModifier>(); break;
+    case 7: made = MakeParticleModifier<CTextureAnimModifier>(); break;
+    case 8: made = MakeParticleModifier<CSnowModifier>(); break;
+    case 9: made = MakeParticleModifier<CLinearSizeIncModifier>(); break;
+    case 10: made = MakeParticleModifier<CRandRotationModifier>(); break;
+    case 11: made = MakeParticleModifier<CSizeModifier>(); break;
+    case 12: made = MakeParticleModifier<CLightColorModifier>(light); break;
     default: return nullptr;
     }
-    if (!made || !made->LoadParams(params)) return nullptr;
-    made->SetKind(kind);
-    made->SetLoaded(true);
-    return made;
+    return LoadParticleModifier(std::move(made), kind, params);
 }
 } // namespace Engine
