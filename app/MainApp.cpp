@@ -21,6 +21,7 @@
 #include "engine/postprocess/PostProcessManager.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/textures/TextureManager.h"
+#include "particles/ParticleSystemManager.h"
 #include "ui/GUIManager.h"
 
 #include <algorithm>
@@ -76,6 +77,8 @@ bool CMainApp::Init(const SSystemSettings& settings)
         config.anamorphic = settings.anamorphic;
         config.quality = settings.quality;
         config.compressLightmaps = settings.compressLightmaps;
+        // The engine creates the particle system manager in its place among its own.
+        Engine::SetParticleManagerFactory(&Engine::CParticleSystemManager::CreateForEngine);
         Engine::CEngine* engine = Engine::CreateEngine();
         if (!step("engine", engine && engine->Init(config)) && engine)
         {
@@ -104,9 +107,8 @@ bool CMainApp::Init(const SSystemSettings& settings)
     }
     if (m_ok)
     {
-        // PARTICLES: the particle system manager joins the others here. A null
-        // manager's entries are skipped (so are the sounds when there is no
-        // sound device).
+        // A null manager's entries are skipped (so are the sounds when there
+        // is no sound device).
         Engine::CEngine* engine = Engine::CEngine::Get();
         Audio::CAudioManager* audio = Audio::CAudioManager::Get();
         CPreloadManager* preload = TService<CPreloadManager>::Create(
@@ -114,7 +116,7 @@ bool CMainApp::Init(const SSystemSettings& settings)
             {
                 return std::make_unique<CPreloadManager>(
                     engine->GetModelManager(), engine->GetAnimGraphManager(), engine->GetTextureManager(),
-                    nullptr, audio ? audio->GetSoundFXManager() : nullptr);
+                    Engine::CParticleSystemManager::GetCurrent(), audio ? audio->GetSoundFXManager() : nullptr);
             });
         step("preload manager", preload->Init());
     }
@@ -163,11 +165,12 @@ int CMainApp::Tick(float dt)
                                  static_cast<int32_t>(engine->GetScreenHeight()));
             input->Update(dt);
             mode->Update(dt);
-            // PARTICLES: particle system manager Update (dt).
+            Engine::CParticleSystemManager* particles = Engine::CParticleSystemManager::GetCurrent();
+            if (particles) particles->Update(dt);
             if (ISteam* steam = ISteam::Get()) steam->RunFrame();
             if (CGUIManager* gui = CGUIManager::Get()) gui->Update(dt);
             mode->Render(dt);
-            // PARTICLES: particle system manager submit.
+            if (particles) particles->Submit();
             if (CGUIManager* gui = CGUIManager::Get()) gui->Render(dt);
             // Developer displays (each draws only when switched on).
             engine->DrawStats();

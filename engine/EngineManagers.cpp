@@ -27,6 +27,8 @@ namespace Engine
 {
 namespace
 {
+EngineExtensionFactory g_particleManagerFactory = nullptr;
+
 template <class T, class... Args> T* NewBuffer(CEngine* engine, bool dynamic, Args... args)
 {
     T* buffer = new (std::nothrow) T(engine);
@@ -40,6 +42,11 @@ template <class T, class... Args> T* NewBuffer(CEngine* engine, bool dynamic, Ar
     return buffer;
 }
 } // namespace
+
+void SetParticleManagerFactory(EngineExtensionFactory factory)
+{
+    g_particleManagerFactory = factory;
+}
 
 CEngine* CreateEngine()
 {
@@ -102,6 +109,11 @@ bool CEngineManagers::CreateManagers(CEngine* engine, const SEngineConfig& confi
     if (!make(m_materialTypesManager, new (std::nothrow) CMaterialTypesManager(engine)) ||
         !m_materialTypesManager->Build())
         return fail("material types");
+    if (g_particleManagerFactory)
+    {
+        m_particleManager.reset(g_particleManagerFactory(engine));
+        if (!m_particleManager || !m_particleManager->Init()) return fail("particle system manager");
+    }
     if (!make(m_fxManager, new (std::nothrow) CFXManager(engine)) || !m_fxManager->Init())
         return fail("effects manager");
     if (!make(m_lightManager, new (std::nothrow) CLightManager(engine)))
@@ -170,6 +182,8 @@ void CEngineManagers::DestroyManagers(CEngine* engine)
     drop(m_renderQueue);
     drop(m_lightManager);
     drop(m_fxManager);
+    if (m_particleManager) m_particleManager->Shutdown();
+    m_particleManager.reset();
     drop(m_materialTypesManager);
     // Graph nodes hold clips: graphs before clips.
     if (m_animGraphManager) m_animGraphManager->Shutdown();

@@ -15,6 +15,20 @@
 
 namespace Engine
 {
+// A manager from a layer above the engine (the particle system manager) that
+// the engine still creates in its place, after the material types, and
+// destroys before them. The application installs the factory before the
+// engine starts; without one the place stays empty.
+class IEngineExtension
+{
+  public:
+    virtual ~IEngineExtension() = default;
+    virtual bool Init() = 0;
+    virtual void Shutdown() = 0;
+};
+using EngineExtensionFactory = IEngineExtension* (*)(CEngine* engine);
+void SetParticleManagerFactory(EngineExtensionFactory factory);
+
 class CEngineManagers final : public IManagerOwner
 {
   public:
@@ -59,6 +73,7 @@ class CEngineManagers final : public IManagerOwner
     std::unique_ptr<CAnimManager> m_animManager;
     std::unique_ptr<CAnimGraphManager> m_animGraphManager;
     std::unique_ptr<CFXManager> m_fxManager;
+    std::unique_ptr<IEngineExtension> m_particleManager;
     std::unique_ptr<CLightManager> m_lightManager;
     std::unique_ptr<CRenderQueue> m_renderQueue;
     std::unique_ptr<CDbgDraw> m_dbgDraw;

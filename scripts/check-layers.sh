@@ -27,7 +27,8 @@ sequences     core engine audio particles physics game ui      # sequences draw 
 app/settings  core                                             # a GLFW-free library the tool links
 app/platform  core                                             # the platform layer calls the shell through callbacks, never includes it
 app           core engine audio particles physics game ui sequences  # the shell on top creates and drives everything
-tools         core engine audio app/settings                   # tools sit beside app and link its settings, never the shell
+tools         core engine audio particles app/settings         # tools sit beside app and link its settings, never the shell
+tools/preview core engine particles app/platform                # previews draw offscreen through the engine and write PNG images with the platform layer
 tests         *                                                # tests check anything in the repository
 bench         *                                                # benchmarks measure anything in the repository
 fuzz          *                                                # fuzz targets feed anything in the repository
