@@ -92,8 +92,8 @@ SGoldenComparison CompareGoldenFrames(uint32_t width, uint32_t height, const std
 
     std::ostringstream why;
     if (result.differing > size_t(tolerance.differingFraction * double(pixels)))
-        why << result.differing << " pixels differ by more than " << tolerance.channel << " (largest difference "
-            << result.worst << ")";
+        why << result.differing << " pixels differ by more than " << tolerance.channel
+            << " (largest difference " << result.worst << ")";
     else if (result.blockX >= 0)
         why << "a " << tolerance.block << "x" << tolerance.block << " patch at (" << result.blockX << ", "
             << result.blockY << ") differs by more than " << tolerance.channel;
@@ -138,25 +138,25 @@ bool ReadGolden(const std::string& name, uint32_t& width, uint32_t& height, std:
         // An update is never a pass: a check run with the switch left on
         // would otherwise bless whatever it rendered.
         if (EnvIs("CI", nullptr))
-            return ::testing::AssertionFailure() << "HALCYRA_UPDATE_GOLDEN is refused under CI; " << golden
-                                                 << " left as it is";
+            return ::testing::AssertionFailure()
+                   << "HALCYRA_UPDATE_GOLDEN is refused under CI; " << golden << " left as it is";
         if (!WriteImage(golden, MakeImage(width, height, rgba)))
             return ::testing::AssertionFailure() << "cannot write " << golden;
-        return ::testing::AssertionFailure() << "updated " << golden
-                                             << "; look at it, then run again without HALCYRA_UPDATE_GOLDEN";
+        return ::testing::AssertionFailure()
+               << "updated " << golden << "; look at it, then run again without HALCYRA_UPDATE_GOLDEN";
     }
     uint32_t goldenWidth = 0, goldenHeight = 0;
     std::vector<uint8_t> expected;
-    if (!ReadGolden(name, goldenWidth, goldenHeight, expected) || goldenWidth != width || goldenHeight != height)
+    if (!ReadGolden(name, goldenWidth, goldenHeight, expected) || goldenWidth != width ||
+        goldenHeight != height)
         return ::testing::AssertionFailure() << golden << " is missing or not a " << width << "x" << height
                                              << " RGBA image (HALCYRA_UPDATE_GOLDEN=1 writes it)";
     SGoldenComparison compared = CompareGoldenFrames(width, height, expected, rgba, tolerance);
-    if (compared.matches)
-        return ::testing::AssertionSuccess();
+    if (compared.matches) return ::testing::AssertionSuccess();
     std::filesystem::create_directories("golden-out");
     const std::string actualPath = "golden-out/" + name + "-Actual.png";
     WriteImage(actualPath, MakeImage(width, height, rgba));
     WriteImage("golden-out/" + name + "-Diff.png", MakeImage(width, height, std::move(compared.diff)));
-    return ::testing::AssertionFailure() << name << ": " << compared.reason << "; wrote "
-                                         << std::filesystem::absolute(actualPath).string();
+    return ::testing::AssertionFailure()
+           << name << ": " << compared.reason << "; wrote " << std::filesystem::absolute(actualPath).string();
 }

@@ -47,7 +47,8 @@ struct SGoldenComparison
 
 // Both frames: width x height RGBA pixels, top row first.
 SGoldenComparison CompareGoldenFrames(uint32_t width, uint32_t height, const std::vector<uint8_t>& expected,
-                                      const std::vector<uint8_t>& actual, const SGoldenTolerance& tolerance = {});
+                                      const std::vector<uint8_t>& actual,
+                                      const SGoldenTolerance& tolerance = {});
 
 // Reads tests/golden/NAME.png as top-first RGBA; false when missing or not RGBA.
 bool ReadGolden(const std::string& name, uint32_t& width, uint32_t& height, std::vector<uint8_t>& rgba);

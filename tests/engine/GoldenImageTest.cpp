@@ -72,9 +72,11 @@ TEST(GoldenImage, SmallLossesOfDetailFail)
         // Few enough pixels to pass the share-of-pixels rule alone...
         SGoldenTolerance shareOnly;
         shareOnly.block = 0;
-        EXPECT_TRUE(CompareGoldenFrames(golden.width, golden.height, golden.rgba, damaged.rgba, shareOnly).matches);
+        EXPECT_TRUE(
+            CompareGoldenFrames(golden.width, golden.height, golden.rgba, damaged.rgba, shareOnly).matches);
         // ...and caught by the compact-patch rule.
-        SGoldenComparison compared = CompareGoldenFrames(golden.width, golden.height, golden.rgba, damaged.rgba);
+        SGoldenComparison compared =
+            CompareGoldenFrames(golden.width, golden.height, golden.rgba, damaged.rgba);
         EXPECT_FALSE(compared.matches);
         EXPECT_GE(compared.blockX, int(c.x0) - 1);
         EXPECT_LT(compared.blockX, int(c.x1));
@@ -92,9 +94,9 @@ TEST(GoldenImage, UniformShiftFails)
         SCOPED_TRACE(shift);
         SFrame shifted = golden;
         for (size_t i = 0; i < shifted.rgba.size(); ++i)
-            if (i % 4 != 3)
-                shifted.rgba[i] = uint8_t(std::clamp(int(shifted.rgba[i]) + shift, 0, 255));
-        SGoldenComparison compared = CompareGoldenFrames(golden.width, golden.height, golden.rgba, shifted.rgba);
+            if (i % 4 != 3) shifted.rgba[i] = uint8_t(std::clamp(int(shifted.rgba[i]) + shift, 0, 255));
+        SGoldenComparison compared =
+            CompareGoldenFrames(golden.width, golden.height, golden.rgba, shifted.rgba);
         EXPECT_EQ(compared.differing, 0u); // every pixel is inside the channel tolerance
         EXPECT_FALSE(compared.matches);
         EXPECT_NE(compared.reason.find("shifted"), std::string::npos) << compared.reason;
@@ -121,7 +123,8 @@ TEST(GoldenImage, RoundingNoiseStillMatches)
             for (uint32_t x = (y * 3) % 7; x < golden.width && flipped < allowed; x += 11, ++flipped)
                 noisy.At(x, y)[0] ^= 0x80;
         ASSERT_GT(flipped, 0u);
-        SGoldenComparison compared = CompareGoldenFrames(golden.width, golden.height, golden.rgba, noisy.rgba);
+        SGoldenComparison compared =
+            CompareGoldenFrames(golden.width, golden.height, golden.rgba, noisy.rgba);
         EXPECT_TRUE(compared.matches) << compared.reason;
         EXPECT_EQ(compared.differing, flipped);
         // One more isolated pixel and the share rule trips.
