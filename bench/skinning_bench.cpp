@@ -1,6 +1,7 @@
 // Skinning throughput with four bone influences per vertex, in vertices per
 // second, next to a plain loop doing the same arithmetic on the same arrays
-// (blend the four weighted matrices, transform position and normal).
+// (blend the affine parts of the four weighted matrices, transform position
+// and normal).
 
 #include "bench/BenchRatio.h"
 #include "engine/models/Skinning.h"
@@ -86,27 +87,41 @@ void BM_Skinning4(benchmark::State& state)
 
 void BM_ReferenceSkinning4(benchmark::State& state)
 {
+    // The same work as the engine: blend the 12 affine floats of four matrices
+    // into locals, load each input once and store each output once.
     SSkinData& d = Data();
     for (auto _ : state)
     {
+        const float* positions = d.positions.data();
+        const float* normals = d.normals.data();
+        const float* weights = d.weights.data();
+        const uint8_t* indices = d.indices.data();
+        const SMatrix* matrices = d.matrices.data();
+        float* out = d.out.data();
         for (uint32_t v = 0; v < kVertices; ++v)
         {
-            float m[16] = {};
+            float a[12] = {};
             for (int k = 0; k < 4; ++k)
             {
-                const float* b = d.matrices[d.indices[v * 4 + k]].m;
-                float w = d.weights[v * 4 + k];
-                for (int i = 0; i < 16; ++i)
-                    m[i] += b[i] * w;
+                const float* b = matrices[indices[v * 4 + k]].m;
+                const float w = weights[v * 4 + k];
+                for (int c = 0; c < 3; ++c)
+                {
+                    a[c] += b[c] * w;
+                    a[3 + c] += b[4 + c] * w;
+                    a[6 + c] += b[8 + c] * w;
+                    a[9 + c] += b[12 + c] * w;
+                }
             }
-            const float* p = &d.positions[v * 3];
-            const float* n = &d.normals[v * 3];
-            float* o = &d.out[v * 6];
-            for (int r = 0; r < 3; ++r)
+            const float p0 = positions[v * 3], p1 = positions[v * 3 + 1], p2 = positions[v * 3 + 2];
+            const float n0 = normals[v * 3], n1 = normals[v * 3 + 1], n2 = normals[v * 3 + 2];
+            float r[6];
+            for (int c = 0; c < 3; ++c)
             {
-                o[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
-                o[3 + r] = m[r] * n[0] + m[4 + r] * n[1] + m[8 + r] * n[2];
+                r[c] = a[c] * p0 + a[3 + c] * p1 + a[6 + c] * p2 + a[9 + c];
+                r[3 + c] = a[c] * n0 + a[3 + c] * n1 + a[6 + c] * n2;
             }
+            std::memcpy(out + size_t(v) * 6, r, sizeof r);
         }
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();
