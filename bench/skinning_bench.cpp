@@ -100,27 +100,22 @@ void BM_ReferenceSkinning4(benchmark::State& state)
         float* out = d.out.data();
         for (uint32_t v = 0; v < kVertices; ++v)
         {
-            float a[12] = {};
+            float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0, a8 = 0, a9 = 0, a10 = 0,
+                  a11 = 0;
             for (int k = 0; k < 4; ++k)
             {
                 const float* b = matrices[indices[v * 4 + k]].m;
                 const float w = weights[v * 4 + k];
-                for (int c = 0; c < 3; ++c)
-                {
-                    a[c] += b[c] * w;
-                    a[3 + c] += b[4 + c] * w;
-                    a[6 + c] += b[8 + c] * w;
-                    a[9 + c] += b[12 + c] * w;
-                }
+                a0 += b[0] * w, a1 += b[1] * w, a2 += b[2] * w;
+                a3 += b[4] * w, a4 += b[5] * w, a5 += b[6] * w;
+                a6 += b[8] * w, a7 += b[9] * w, a8 += b[10] * w;
+                a9 += b[12] * w, a10 += b[13] * w, a11 += b[14] * w;
             }
             const float p0 = positions[v * 3], p1 = positions[v * 3 + 1], p2 = positions[v * 3 + 2];
             const float n0 = normals[v * 3], n1 = normals[v * 3 + 1], n2 = normals[v * 3 + 2];
-            float r[6];
-            for (int c = 0; c < 3; ++c)
-            {
-                r[c] = a[c] * p0 + a[3 + c] * p1 + a[6 + c] * p2 + a[9 + c];
-                r[3 + c] = a[c] * n0 + a[3 + c] * n1 + a[6 + c] * n2;
-            }
+            const float r[6] = {a0 * p0 + a3 * p1 + a6 * p2 + a9,  a1 * p0 + a4 * p1 + a7 * p2 + a10,
+                                a2 * p0 + a5 * p1 + a8 * p2 + a11, a0 * n0 + a3 * n1 + a6 * n2,
+                                a1 * n0 + a4 * n1 + a7 * n2,       a2 * n0 + a5 * n1 + a8 * n2};
             std::memcpy(out + size_t(v) * 6, r, sizeof r);
         }
         benchmark::DoNotOptimize(d.out.data());
