@@ -1,13 +1,19 @@
 #pragma once
-// Runs the registered benchmarks and prints, after the usual table, the CPU-time ratio
-// of each benchmark's time to its baseline's (both measured in this run):
+// Runs the registered benchmarks and prints, after the usual table, the ratio
+// of each benchmark's time to its baseline's (both measured in this run), in
+// CPU time and in wall time:
 //
 //   HALCYRA_BENCH_MAIN({{"BM_ArchiveRead", "BM_RawInflate"}})
 //
-// prints "ratio BM_ArchiveRead / BM_RawInflate: 1.04".
+// prints "ratio BM_ArchiveRead / BM_RawInflate: 1.04 (wall 1.06)".
+//
+// Both matter: CPU time is the calling thread's only, so work handed to other
+// threads (Mesa's llvmpipe rasterises on its own) shows only in wall time.
+// With --benchmark_repetitions=N the ratio is that of the medians.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -24,7 +30,9 @@ public:
             {
                 // Keyed by the bare function name: "BM_X/min_time:2.000" -> "BM_X".
                 std::string name = run.benchmark_name();
-                m_seconds[name.substr(0, name.find('/'))] = run.GetAdjustedCPUTime();
+                STimes& times = m_times[name.substr(0, name.find('/'))];
+                times.cpu.push_back(run.GetAdjustedCPUTime());
+                times.wall.push_back(run.GetAdjustedRealTime());
             }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -32,14 +40,32 @@ public:
     {
         for (const auto& [subject, baseline] : pairs)
         {
-            auto s = m_seconds.find(subject), b = m_seconds.find(baseline);
-            if (s != m_seconds.end() && b != m_seconds.end() && b->second > 0)
-                std::printf("ratio %s / %s: %.3f\n", subject.c_str(), baseline.c_str(), s->second / b->second);
+            auto s = m_times.find(subject), b = m_times.find(baseline);
+            if (s == m_times.end() || b == m_times.end())
+                continue;
+            const double cpu = Median(b->second.cpu), wall = Median(b->second.wall);
+            if (cpu > 0 && wall > 0)
+                std::printf("ratio %s / %s: %.3f (wall %.3f)\n", subject.c_str(), baseline.c_str(),
+                            Median(s->second.cpu) / cpu, Median(s->second.wall) / wall);
         }
     }
 
 private:
-    std::map<std::string, double> m_seconds;
+    struct STimes
+    {
+        std::vector<double> cpu, wall;
+    };
+
+    static double Median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0;
+        std::sort(values.begin(), values.end());
+        const size_t mid = values.size() / 2;
+        return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+    }
+
+    std::map<std::string, STimes> m_times;
 };
 
 #define HALCYRA_BENCH_MAIN(...)                                                                                 \

@@ -1,13 +1,15 @@
 // Cost of animating a 64-bone skeleton per frame: two layers (the whole body
 // cross-fading between two clips, and an upper-body layer over half the
 // bones), advanced and blended into the pose exactly as a model instance does
-// it. The baseline copies the same number of transform records (one per
-// bone sample blended), so the ratio says how much each sample-and-blend costs
-// over moving the record alone.
+// it. The baseline is a plain loop over the same keys, decoded beforehand into
+// arrays of floats: per bone and clip it finds the key pair, interpolates
+// (lerp, slerp, lerp) and blends into the pose with the same maths, so the
+// ratio is what the clip format, the instances and the layers cost on top.
 
 #include "bench/BenchRatio.h"
 #include "core/filesystem/FileSystem.h"
 #include "engine/anim/Anim.h"
+#include "engine/anim/AnimData.h"
 #include "engine/anim/AnimInstance.h"
 #include "engine/anim/AnimLayer.h"
 #include "tools/assetlib/AnimWriter.h"
@@ -134,18 +136,122 @@ void BM_AnimateSkeleton(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSamplesPerFrame);
 }
 
-void BM_CopyTransforms(benchmark::State& state)
+// One clip's keys as plain arrays: per bone and channel the key frames and
+// their three values.
+struct SPlainClip
 {
-    std::vector<Engine::STransform> source(kSamplesPerFrame), poses(kBones);
-    for (size_t i = 0; i < source.size(); ++i)
-        source[i].position.x = float(i);
+    struct SChannel
+    {
+        std::vector<float> frames;
+        std::vector<float> values;
+    };
+    std::vector<SChannel> channels[3]; // [channel][bone]
+    float frameCount = 0, frameRate = 0;
+
+    explicit SPlainClip(const Engine::SAnimData& data)
+    {
+        frameCount = float(data.frameCount);
+        frameRate = data.frameRate;
+        for (int c = 0; c < 3; ++c)
+            channels[c].resize(kBones);
+        for (int32_t bone = 0; bone < kBones; ++bone)
+        {
+            Engine::SAnimTrack track;
+            if (!Engine::GetAnimTrack(data, bone, track)) std::abort();
+            for (int c = 0; c < 3; ++c)
+                for (uint32_t k = 0; k < track.count[c]; ++k)
+                {
+                    Engine::SAnimKey key = Engine::GetAnimKey(data, c, uint32_t(track.first[c]) + k);
+                    channels[c][bone].frames.push_back(float(key.frame));
+                    channels[c][bone].values.insert(channels[c][bone].values.end(), key.v, key.v + 3);
+                }
+        }
+    }
+};
+
+// The key pair for time t and the factor between them (keys wrap to the first).
+inline const float* PlainPair(const SPlainClip::SChannel& channel, float frameCount, float t,
+                              const float*& next, float& u)
+{
+    const std::vector<float>& frames = channel.frames;
+    const uint32_t n = uint32_t(frames.size());
+    const float g = std::floor(t);
+    uint32_t lo = 0;
+    if (g == frames[n - 1])
+        lo = n - 1;
+    else if (g != frames[0])
+    {
+        uint32_t hi = n - 1;
+        while (hi - lo > 1)
+        {
+            const uint32_t mid = (lo + hi) / 2;
+            if (g > frames[mid])
+                lo = mid;
+            else if (g < frames[mid])
+                hi = mid;
+            else
+                lo = hi = mid;
+        }
+    }
+    const uint32_t hi = (lo + 1) % n;
+    const float span = hi < lo ? frameCount + frames[hi] - frames[lo] : frames[hi] - frames[lo];
+    u = lo != hi && span != 0.0f ? (t - frames[lo]) / span : 0.0f;
+    next = &channel.values[hi * 3];
+    return &channel.values[lo * 3];
+}
+
+inline Engine::SQuat PlainQuat(const float* v)
+{
+    Engine::SQuat q;
+    q.x = v[0];
+    q.y = v[1];
+    q.z = v[2];
+    const float ww = 1.0f - q.x * q.x - q.y * q.y - q.z * q.z;
+    q.w = ww > 0.0f ? std::sqrt(ww) : 0.0f;
+    return q;
+}
+
+inline void PlainSampleBlend(const SPlainClip& clip, int32_t bone, float t, float weight,
+                             Engine::STransform& pose)
+{
+    Engine::STransform sample;
+    const float *a, *b;
+    float u;
+    a = PlainPair(clip.channels[0][bone], clip.frameCount, t, b, u);
+    sample.position = Math::Lerp(Engine::V3(a[0], a[1], a[2]), Engine::V3(b[0], b[1], b[2]), u);
+    a = PlainPair(clip.channels[1][bone], clip.frameCount, t, b, u);
+    sample.rotation = Engine::AnimSlerp(PlainQuat(a), PlainQuat(b), u);
+    a = PlainPair(clip.channels[2][bone], clip.frameCount, t, b, u);
+    sample.scale = Math::Lerp(Engine::V3(a[0], a[1], a[2]), Engine::V3(b[0], b[1], b[2]), u);
+    Engine::BlendAnimTransform(pose, sample, weight);
+}
+
+void BM_PlainSampleBlend(benchmark::State& state)
+{
+    SScene scene;
+    std::vector<SPlainClip> clips;
+    for (int32_t handle : scene.handles)
+    {
+        auto instance = TRefPtr<Engine::CAnimInstance>::Adopt(
+            scene.clips.CreateInstance(handle, Engine::ANIM_LOOP, Engine::ANIM_ADVANCE_TIME, 1.0f));
+        if (!instance || !instance->GetClip()) std::abort();
+        clips.emplace_back(instance->GetClip()->GetData());
+    }
+    std::vector<Engine::STransform> poses(kBones);
+    float times[3] = {0, 0, 0};
+    const float fade = 0.3f, upper = 0.8f;
     for (auto _ : state)
     {
-        for (size_t i = 0; i < source.size(); ++i)
-        {
-            benchmark::DoNotOptimize(source[i]);
-            poses[i % kBones] = source[i];
-        }
+        for (int i = 0; i < 3; ++i)
+            times[i] = std::fmod(times[i] + clips[i].frameRate / 60, clips[i].frameCount);
+        for (Engine::STransform& pose : poses)
+            pose = Engine::STransform();
+        for (int32_t bone = 0; bone < kBones; ++bone)
+            PlainSampleBlend(clips[0], bone, times[0], 1.0f - fade, poses[bone]);
+        for (int32_t bone = 0; bone < kBones; ++bone)
+            PlainSampleBlend(clips[1], bone, times[1], fade, poses[bone]);
+        for (int32_t bone = kUpperBody; bone < kBones; ++bone)
+            PlainSampleBlend(clips[2], bone, times[2], upper, poses[bone]);
         benchmark::DoNotOptimize(poses.data());
         benchmark::ClobberMemory();
     }
@@ -154,6 +260,6 @@ void BM_CopyTransforms(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_AnimateSkeleton);
-BENCHMARK(BM_CopyTransforms);
+BENCHMARK(BM_PlainSampleBlend);
 
-HALCYRA_BENCH_MAIN({{"BM_AnimateSkeleton", "BM_CopyTransforms"}})
+HALCYRA_BENCH_MAIN({{"BM_AnimateSkeleton", "BM_PlainSampleBlend"}})

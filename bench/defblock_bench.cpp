@@ -3,9 +3,14 @@
 // blocks with nested vector blocks, integers, floats and quoted strings), laid
 // out identically in both formats (same indentation and line breaks).
 //
-// BM_DefBlockVsJson parses both each iteration and reports the throughput of
-// each and their ratio (definition blocks / JSON); the target is a ratio of at
-// least 0.5. Both timings include building and destroying the tree.
+// BM_DefBlockVsJson parses the same content in each form every iteration and
+// reports the ratio of the times (definition blocks / JSON; the JSON text is
+// larger, so a ratio of MB/s each on its own size would flatter the smaller
+// form). Our parser keeps views into the text, so beside the JSON parser's
+// copying parse stands its in-place one, which also keeps its strings in the
+// text (the in-place parse writes into the text; each iteration parses a fresh
+// copy, made outside the timing). All timings include building and destroying
+// the tree.
 
 #include "core/defblock/DefBlock.h"
 
@@ -13,10 +18,12 @@
 #include <rapidjson/document.h>
 
 #include <malloc.h>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <time.h>
+#include <vector>
 
 namespace
 {
@@ -147,6 +154,20 @@ double ParseDefBlock(const std::string& text)
     return ThreadSeconds() - start;
 }
 
+double ParseJsonInsitu(std::vector<char>& buffer, const std::string& text)
+{
+    std::copy(text.begin(), text.end(), buffer.begin());
+    buffer[text.size()] = '\0';
+    double start = ThreadSeconds();
+    {
+        rapidjson::Document document;
+        document.ParseInsitu(buffer.data());
+        benchmark::DoNotOptimize(document.HasParseError());
+        benchmark::DoNotOptimize(document["ENTITIES"].Size());
+    }
+    return ThreadSeconds() - start;
+}
+
 double ParseJson(const std::string& text)
 {
     double start = ThreadSeconds();
@@ -200,21 +221,41 @@ void BM_JsonDomParse(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+void BM_JsonInsituParse(benchmark::State& state)
+{
+    const std::string& text = LevelTexts().json;
+    std::vector<char> buffer(text.size() + 1);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::copy(text.begin(), text.end(), buffer.begin());
+        buffer[text.size()] = '\0';
+        state.ResumeTiming();
+        rapidjson::Document document;
+        document.ParseInsitu(buffer.data());
+        benchmark::DoNotOptimize(document.HasParseError());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 void BM_DefBlockVsJson(benchmark::State& state)
 {
     const SLevelTexts& texts = LevelTexts();
-    double defSeconds = 0.0, jsonSeconds = 0.0;
+    std::vector<char> buffer(texts.json.size() + 1);
+    double defSeconds = 0.0, jsonSeconds = 0.0, insituSeconds = 0.0;
     for (auto _ : state)
     {
         defSeconds += ParseDefBlock(texts.def);
         jsonSeconds += ParseJson(texts.json);
+        insituSeconds += ParseJsonInsitu(buffer, texts.json);
     }
     double n = static_cast<double>(state.iterations());
-    double defRate = n * static_cast<double>(texts.def.size()) / defSeconds / 1e6;
-    double jsonRate = n * static_cast<double>(texts.json.size()) / jsonSeconds / 1e6;
-    state.counters["defblock_MBps"] = defRate;
-    state.counters["json_MBps"] = jsonRate;
-    state.counters["ratio"] = defRate / jsonRate;
+    state.counters["defblock_ms"] = defSeconds / n * 1e3;
+    state.counters["json_ms"] = jsonSeconds / n * 1e3;
+    state.counters["json_insitu_ms"] = insituSeconds / n * 1e3;
+    // Same content: the time ratios are the comparison.
+    state.counters["time_vs_json"] = defSeconds / jsonSeconds;
+    state.counters["time_vs_json_insitu"] = defSeconds / insituSeconds;
     state.counters["def_MB"] = static_cast<double>(texts.def.size()) / 1e6;
     state.counters["json_MB"] = static_cast<double>(texts.json.size()) / 1e6;
 }
@@ -223,6 +264,7 @@ void BM_DefBlockVsJson(benchmark::State& state)
 BENCHMARK(BM_DefBlockParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DefBlockShallowParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_JsonDomParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_JsonInsituParse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DefBlockVsJson)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // Both parsers free their whole tree every iteration. With the C library's

@@ -1,14 +1,16 @@
 // The render queue's cost per element: submission (with light selection),
 // Prepare (sorting, grouping, per-mesh preparation) and the draw submission
-// of 5,000 elements, against the same number of draws called directly on the
-// renderables in a loop. Run under a display (xvfb-run -a with Mesa) for the
-// drawing benchmark; the others need none.
+// of 5,000 elements, against the same elements drawn unsorted through the
+// same device, each with its own light selection, material type, blend and
+// restore: what a renderer without a queue would do. Run under a display
+// (xvfb-run -a with Mesa) for the drawing benchmarks; the other needs none.
 
 #include "bench/BenchDevice.h"
 #include "bench/BenchRatio.h"
 #include "core/filesystem/FileSystem.h"
 #include "engine/device/Engine.h"
 #include "engine/device/OffscreenContext.h"
+#include "engine/materials/MaterialTypesManager.h"
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/renderqueue/Renderable.h"
 #include "engine/scene/LightManager.h"
@@ -137,18 +139,45 @@ void Submit(CRenderQueue& queue)
         queue.AddElement(s.layer, s.element);
 }
 
-// Baseline: every element drawn straight through its renderable.
-void BM_DirectDraws(benchmark::State& state)
+// Baseline: every element in submission order, each doing what the queue
+// does for a group of one: choose its lights, set them, apply its material
+// type (blend included), draw its mesh part, restore.
+void BM_UnsortedDraws(benchmark::State& state)
 {
+    CEngine* engine = Device().engine;
+    if (!engine) return state.SkipWithError("no GL context (run under xvfb-run -a)");
+    CMaterialTypesManager& types = *engine->GetMaterialTypesManager();
+    SLights lights;
     SScene& scene = Scene();
+    engine->BeginFrame();
     for (auto _ : state)
         for (const auto& s : scene.submissions)
         {
-            IRenderable* r = s.element.GetRenderable();
-            r->BeginMesh(s.element.mesh);
-            r->DrawPart(s.element.mesh, s.element.part);
-            r->EndMesh(s.element.mesh);
+            const SRenderElem& e = s.element;
+            const SRenderElemProperties& p = e.properties;
+            IRenderable* r = e.GetRenderable();
+            ILight* chosen[kMaxElementLights] = {};
+            uint32_t count = 0;
+            if (r->IsMeshLit(e.mesh))
+            {
+                SLightRequest request;
+                request.hasSpecular = lights.manager.HasSpecularLights() && r->HasSpecular(e.mesh, e.part);
+                request.sphere = r->GetMeshWorldSphere(e.mesh);
+                count = lights.manager.SelectLights(request, chosen);
+            }
+            for (uint32_t i = 0; i < count; ++i)
+                engine->AddLight(chosen[i]);
+            types.ApplyMaterialType(p.materialType, uint32_t(p.materialFlags), p.renderFlags,
+                                    uint32_t(p.blendSource), p.blendDestination);
+            r->BeginMesh(e.mesh);
+            r->DrawPart(e.mesh, e.part);
+            r->EndMesh(e.mesh);
+            types.RestoreMaterialType();
+            engine->ClearLights();
+            for (uint32_t i = 0; i < count; ++i)
+                chosen[i]->Release();
         }
+    engine->EndFrame();
     state.SetItemsProcessed(int64_t(state.iterations()) * kElements);
 }
 
@@ -192,9 +221,8 @@ void BM_QueueSubmitPrepareDraw(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_DirectDraws)->MinTime(0.5);
+BENCHMARK(BM_UnsortedDraws)->MinTime(0.5);
 BENCHMARK(BM_QueueSubmitPrepare)->MinTime(0.5);
 BENCHMARK(BM_QueueSubmitPrepareDraw)->MinTime(0.5);
 
-HALCYRA_BENCH_MAIN({{"BM_QueueSubmitPrepare", "BM_DirectDraws"},
-                    {"BM_QueueSubmitPrepareDraw", "BM_DirectDraws"}})
+HALCYRA_BENCH_MAIN({{"BM_QueueSubmitPrepareDraw", "BM_UnsortedDraws"}})

@@ -3,8 +3,11 @@
 // draw calls, Reset, then glFinish), next to the same geometry drawn by a
 // minimal loop of GL calls with no state management: arrays, texture and
 // lighting set once, then one matrix load and one glDrawElements per mesh
-// part. The ratio is what the queue and the drawing protocol cost on top of
-// the draws themselves. Run under a display (xvfb-run -a with Mesa).
+// part, each mesh with its own bone's matrix as the queue loads it. The ratio
+// is what the queue and the drawing protocol cost on top of the draws
+// themselves. Mesa's llvmpipe rasterises on threads of its own, so the wall
+// ratio beside the CPU one is the frame's. Run under a display (xvfb-run -a
+// with Mesa).
 
 #include "bench/BenchDevice.h"
 #include "bench/BenchRatio.h"
@@ -12,6 +15,7 @@
 #include "engine/geometry/IndexBuffer.h"
 #include "engine/geometry/Mesh.h"
 #include "engine/geometry/VertexBuffer.h"
+#include "engine/models/MeshAccess.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelInstance.h"
 #include "engine/models/ModelManager.h"
@@ -122,8 +126,9 @@ void BM_QueueScene(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(scene.instances.size()));
 }
 
-// The same frame as plain GL: every instance's model-view matrix is worked
-// out once before timing; the loop only loads it and draws each part.
+// The same frame as plain GL: every mesh's model-view matrix (the view times
+// the world matrix of the bone the mesh follows) is worked out once before
+// timing; the loop loads it per mesh and draws each part.
 void BM_RawScene(benchmark::State& state)
 {
     SScene& scene = Scene();
@@ -131,22 +136,28 @@ void BM_RawScene(benchmark::State& state)
     CEngine& e = *Device().engine;
     e.BeginFrame();
     scene.camera->Activate();
-    std::vector<SMatrix> modelViews;
-    for (CModelInstance* instance : scene.instances)
-    {
-        e.SetWorld(instance->GetWorldMatrix());
-        modelViews.push_back(e.GetModelView());
-    }
     CModel* model = scene.instances[0]->GetModel();
     struct SDraw
     {
         const CMesh* mesh;
-        const CIndexBuffer* indices;
+        std::vector<const CIndexBuffer*> parts;
     };
     std::vector<SDraw> draws;
     for (uint32_t m = 0; m < model->GetMeshCount(); ++m)
-        for (uint32_t p = 0; p < model->GetMesh(m)->GetPartCount(); ++p)
-            draws.push_back({model->GetMesh(m), model->GetMesh(m)->GetPartIndexBuffer(p)});
+    {
+        SDraw draw{model->GetMesh(m), {}};
+        for (uint32_t p = 0; p < draw.mesh->GetPartCount(); ++p)
+            draw.parts.push_back(draw.mesh->GetPartIndexBuffer(p));
+        draws.push_back(std::move(draw));
+    }
+    // modelViews[instance * meshes + mesh]
+    std::vector<SMatrix> modelViews;
+    for (CModelInstance* instance : scene.instances)
+        for (const SDraw& draw : draws)
+        {
+            e.SetWorld(instance->GetBoneMatrix(MeshAccess::GetBone(draw.mesh)));
+            modelViews.push_back(e.GetModelView());
+        }
     // Fixed state, set once: one light, white texture, depth test.
     e.SetLighting(true);
     e.AddLight(scene.sun);
@@ -160,20 +171,20 @@ void BM_RawScene(benchmark::State& state)
     for (auto _ : state)
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (const SMatrix& modelView : modelViews)
-        {
-            glLoadMatrixf(modelView.m);
+        const SMatrix* modelView = modelViews.data();
+        for (size_t i = 0; i < scene.instances.size(); ++i)
             for (const SDraw& draw : draws)
             {
+                glLoadMatrixf((modelView++)->m);
                 const CVertexBuffer* vertices = draw.mesh->GetVertexBuffer();
                 glVertexPointer(3, GL_FLOAT, 0, vertices->GetStreamData(VF_POSITION, 0));
                 glNormalPointer(GL_FLOAT, 0, vertices->GetStreamData(VF_NORMAL, 0));
                 glTexCoordPointer(2, GL_FLOAT, 0, vertices->GetStreamData(VF_TEXCOORD0, 0));
-                glDrawElements(GL_TRIANGLES, GLsizei(draw.indices->GetIndexCount()),
-                               draw.indices->GetIndexFormat() == 1 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE,
-                               draw.indices->GetIndices(0) + CIndexBuffer::kHeaderSize);
+                for (const CIndexBuffer* indices : draw.parts)
+                    glDrawElements(GL_TRIANGLES, GLsizei(indices->GetIndexCount()),
+                                   indices->GetIndexFormat() == 1 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE,
+                                   indices->GetIndices(0) + CIndexBuffer::kHeaderSize);
             }
-        }
         glFinish();
     }
     e.EndFrame();

@@ -1,6 +1,7 @@
 // Skinning throughput with four bone influences per vertex, in vertices per
 // second, next to a plain loop doing the same arithmetic on the same arrays
-// (blend the four weighted matrices, transform position and normal).
+// (blend the affine parts of the four weighted matrices, transform position
+// and normal).
 
 #include "bench/BenchRatio.h"
 #include "engine/models/Skinning.h"
@@ -86,27 +87,36 @@ void BM_Skinning4(benchmark::State& state)
 
 void BM_ReferenceSkinning4(benchmark::State& state)
 {
+    // The same work as the engine: blend the 12 affine floats of four matrices
+    // into locals, load each input once and store each output once.
     SSkinData& d = Data();
     for (auto _ : state)
     {
+        const float* positions = d.positions.data();
+        const float* normals = d.normals.data();
+        const float* weights = d.weights.data();
+        const uint8_t* indices = d.indices.data();
+        const SMatrix* matrices = d.matrices.data();
+        float* out = d.out.data();
         for (uint32_t v = 0; v < kVertices; ++v)
         {
-            float m[16] = {};
+            float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0, a8 = 0, a9 = 0, a10 = 0,
+                  a11 = 0;
             for (int k = 0; k < 4; ++k)
             {
-                const float* b = d.matrices[d.indices[v * 4 + k]].m;
-                float w = d.weights[v * 4 + k];
-                for (int i = 0; i < 16; ++i)
-                    m[i] += b[i] * w;
+                const float* b = matrices[indices[v * 4 + k]].m;
+                const float w = weights[v * 4 + k];
+                a0 += b[0] * w, a1 += b[1] * w, a2 += b[2] * w;
+                a3 += b[4] * w, a4 += b[5] * w, a5 += b[6] * w;
+                a6 += b[8] * w, a7 += b[9] * w, a8 += b[10] * w;
+                a9 += b[12] * w, a10 += b[13] * w, a11 += b[14] * w;
             }
-            const float* p = &d.positions[v * 3];
-            const float* n = &d.normals[v * 3];
-            float* o = &d.out[v * 6];
-            for (int r = 0; r < 3; ++r)
-            {
-                o[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
-                o[3 + r] = m[r] * n[0] + m[4 + r] * n[1] + m[8 + r] * n[2];
-            }
+            const float p0 = positions[v * 3], p1 = positions[v * 3 + 1], p2 = positions[v * 3 + 2];
+            const float n0 = normals[v * 3], n1 = normals[v * 3 + 1], n2 = normals[v * 3 + 2];
+            const float r[6] = {a0 * p0 + a3 * p1 + a6 * p2 + a9,  a1 * p0 + a4 * p1 + a7 * p2 + a10,
+                                a2 * p0 + a5 * p1 + a8 * p2 + a11, a0 * n0 + a3 * n1 + a6 * n2,
+                                a1 * n0 + a4 * n1 + a7 * n2,       a2 * n0 + a5 * n1 + a8 * n2};
+            std::memcpy(out + size_t(v) * 6, r, sizeof r);
         }
         benchmark::DoNotOptimize(d.out.data());
         benchmark::ClobberMemory();

@@ -1,14 +1,18 @@
 // Whole `.mdl` files over arbitrary bytes, loaded as the game loads them (no
 // GL context): whatever loads must survive an instance's pose evaluation,
 // layer masks, skinning at both qualities, bounds, surface area and ray tests
-// without reading outside its tables.
+// without reading outside its tables, and its submission to a render queue
+// with light selection and the queue's Prepare (sorting, grouping, per-mesh
+// preparation), none of which needs GL.
 
 #include "engine/EngineManagers.h"
 #include "engine/models/MemoryFile.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelInstance.h"
 #include "engine/models/ModelManager.h"
+#include "engine/renderqueue/RenderQueue.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/LightManager.h"
 
 #include <cstdlib>
 
@@ -19,6 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CEngine engine(std::make_unique<CEngineManagers>()); // never initialised: no GL
     static CModelManager manager(&engine);
     static const char* const kName = "Models/Fuzz.mdl";
+    static CLightManager lights(nullptr);
+    static CRenderQueue* queue = []
+    {
+        // A sun and a lamp, held for the whole run.
+        lights.Init(true);
+        lights.CreateDirectionalLight();
+        lights.CreatePointLight()->SetRadius(50);
+        auto* q = new CRenderQueue(nullptr);
+        q->Init();
+        q->SetLightManager(&lights);
+        return q;
+    }();
+    manager.SetRenderQueue(queue);
 
     CMemoryFile file(data, size);
     int32_t handle = manager.AcquireFromFile(kName, &file);
@@ -56,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         instance->IsMeshLit(mesh);
         instance->HasSpecular(mesh, 0);
     }
+    // Twice, so the queue sees one renderable's meshes in a row and again.
+    instance->Submit();
+    instance->Submit();
+    queue->Prepare();
+    queue->Reset();
+
     SAABox box = instance->GetWorldBox();
     SVector3 hit;
     instance->RayTest(box.min - V3(1, 1, 1), box.max + V3(1, 1, 1), hit);

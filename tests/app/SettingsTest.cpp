@@ -48,10 +48,9 @@ class SettingsTest : public ::testing::Test
     SGameFolders folders;
 };
 
-TEST_F(SettingsTest, WithoutFilesEveryKeyHasItsDefault)
+// Every key at its default, the bindings included.
+void ExpectEveryDefault(const SSystemSettings& s)
 {
-    SetBinding(ACTION_JUMP, 5, BINDING_KEY); // left over from an earlier pass
-    SSystemSettings s = Load();
     EXPECT_EQ(s.width, 0u);
     EXPECT_EQ(s.height, 0u);
     EXPECT_EQ(s.fsaa, 0u);
@@ -75,6 +74,12 @@ TEST_F(SettingsTest, WithoutFilesEveryKeyHasItsDefault)
         EXPECT_EQ(GetBindingCode(a), defaults[a].code) << GetActionName(a);
         EXPECT_EQ(GetBindingKind(a), defaults[a].kind) << GetActionName(a);
     }
+}
+
+TEST_F(SettingsTest, WithoutFilesEveryKeyHasItsDefault)
+{
+    SetBinding(ACTION_JUMP, 5, BINDING_KEY); // left over from an earlier pass
+    ExpectEveryDefault(Load());
 }
 
 TEST_F(SettingsTest, ValuesAreReadWithTheFormatsConversions)
@@ -158,10 +163,10 @@ TEST_F(SettingsTest, DamagedFilesReadAsEmpty)
     };
     for (const std::string& text : cases)
     {
+        SCOPED_TRACE(text.substr(0, 20));
         WriteUserSystem(text);
-        SSystemSettings s = Load(); // must neither crash nor hang
-        EXPECT_LE(s.quality, 2u);
-        EXPECT_EQ(GetBindingCode(ACTION_JUMP), 87u);
+        SetBinding(ACTION_JUMP, 5, BINDING_KEY); // left over from an earlier pass
+        ExpectEveryDefault(Load());              // must neither crash nor hang
     }
 }
 

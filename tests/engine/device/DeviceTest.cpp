@@ -389,6 +389,27 @@ TEST_F(DeviceGl, ViewDependentGeneratorsFollowTheView)
     glActiveTexture(GL_TEXTURE0);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(gl[i], expected[i]) << i;
+    // Worked by hand, rows first. A projection and a view that turns 90
+    // degrees about Y, scales by 2 and moves by (3, 0, 7); eye space is
+    // flipped in Z. The projective generator maps clip space to [0, 1]:
+    // bias(0.5) * P * flip * view.
+    const float projection[16] = {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 5, 0, 0, 1, 0};
+    const float turned[16] = {0, 0, 2, 3, 0, 2, 0, 0, -2, 0, 0, 7, 0, 0, 0, 1};
+    E().SetProjection(SMatrix::FromRows(projection), 0, 1.0f, 10.0f);
+    E().SetView(SMatrix::FromRows(turned));
+    const float projective[16] = {1, 0, 2, -0.5f, 1, -3, 0, -3.5f, 2, 0, 0, -7, 2, 0, 0, -7};
+    // The view generator: the view's rotation alone (its scale and move
+    // dropped), flipped, with the eye z picked into s.
+    const float viewGen[16] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const auto& [unit, rows] : {std::pair{2u, projective}, std::pair{3u, viewGen}})
+    {
+        const SMatrix want = SMatrix::FromRows(rows);
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glGetFloatv(GL_TEXTURE_MATRIX, gl);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(gl[i], want[i], 1e-5) << "unit " << unit << " element " << i;
+    }
+    glActiveTexture(GL_TEXTURE0);
     E().SetTexGen(3, STexGen::Make(0, TEXGEN_NONE));
     EXPECT_EQ(E().GetViewDependentTexGenCount(), 1u);
     E().BeginFrame();

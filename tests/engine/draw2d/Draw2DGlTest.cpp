@@ -138,9 +138,25 @@ TEST_F(Draw2DGl, DebugDrawNeedsItsFontAndDrawsThroughTheRenderers)
     EXPECT_EQ(lines.GetLineCount(), 37u);
     EXPECT_EQ(m_renderer->GetBuffer(0).GetCommandCount(), 1u);
     EXPECT_FLOAT_EQ(draw.GetViewportWidth(), 64);
+    // Lit pixels of the frame, read back: none after the clear, some once
+    // the buffers are flushed.
+    auto lit = [this]
+    {
+        std::vector<uint8_t> frame;
+        EXPECT_TRUE(E().ReadBackBuffer(frame));
+        size_t count = 0;
+        for (size_t i = 0; i + 3 < frame.size(); i += 4)
+            count += frame[i] + frame[i + 1] + frame[i + 2] != 0;
+        return count;
+    };
+    E().SetClearColor(MakeColor(0, 0, 0, 1));
     E().BeginFrame();
+    EXPECT_EQ(lit(), 0u);
     lines.Flush();
+    const size_t afterLines = lit();
+    EXPECT_GT(afterLines, 0u) << "the lines reach the frame";
     m_renderer->Flush();
+    EXPECT_GT(lit(), afterLines) << "the text adds to them";
     E().EndFrame();
     m_renderer->Reset(0);
     lines.Reset(0);

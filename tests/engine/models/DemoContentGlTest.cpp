@@ -25,7 +25,7 @@ using namespace Engine;
 
 namespace
 {
-constexpr uint32_t kWidth = 160, kHeight = 120;
+constexpr uint32_t kWidth = 320, kHeight = 240;
 
 using InstancePtr = TRefPtr<CModelInstance>;
 
