@@ -1,37 +1,58 @@
-// Connect the particle manager here: these functions are the game's only
-// calls into it.
+// The game's only calls into the particle manager. Without a running manager
+// (a world stepped without a window, the level tools) every start answers
+// null or does nothing, which callers treat as a system that could not load.
 
 #include "game/world/ParticleStarts.h"
 
+#include "particles/ParticleSysInst.h"
+#include "particles/ParticleSystemManager.h"
+
+// A kept instance: the manager advances and draws it every frame while the
+// game holds its one reference.
+class CGameParticleInstance
+{
+  public:
+    explicit CGameParticleInstance(Engine::CParticleSysInst* node) : instance(node) {}
+    Engine::CParticleSysInst* instance;
+};
+
 CGameParticleInstance* StartParticleSystem(const char* path, Math::SVector3 position)
 {
-    (void)path;
-    (void)position;
-    return nullptr;
+    Engine::CParticleSystemManager* manager = Engine::CParticleSystemManager::GetCurrent();
+    if (!manager || !path || !*path) return nullptr;
+    Engine::CParticleSysInst* node = manager->CreateInstance(path);
+    if (!node) return nullptr;
+    node->SetPosition(position);
+    return new CGameParticleInstance(node);
 }
 
 void StartParticleEffect(const char* path, Math::SVector3 position)
 {
-    (void)path;
-    (void)position;
+    Engine::CParticleSystemManager* manager = Engine::CParticleSystemManager::GetCurrent();
+    if (!manager || !path || !*path) return;
+    manager->StartEffect(path, position);
 }
 
 void PlaceParticleSystem(CGameParticleInstance* instance, Math::SVector3 position, const Math::SQuat& rotation,
                          Math::SVector3 scale)
 {
-    (void)instance;
-    (void)position;
-    (void)rotation;
-    (void)scale;
+    if (!instance) return;
+    instance->instance->SetPosition(position);
+    instance->instance->SetRotation(rotation);
+    instance->instance->SetScale(scale);
 }
 
 void AdvanceParticleSystem(CGameParticleInstance* instance, float dt)
 {
+    // The manager advances every live instance once per frame; a second
+    // advance here would run the system at twice its speed.
     (void)instance;
     (void)dt;
 }
 
 void ReleaseParticleSystem(CGameParticleInstance* instance)
 {
-    (void)instance;
+    if (!instance) return;
+    instance->instance->Release();
+    delete instance;
 }
