@@ -160,16 +160,24 @@ void CPictureCanvas::Polygons(const std::vector<std::vector<SPoint2>>& polygons,
                               SColor4 bottomColor)
 {
     float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-    std::vector<const std::vector<SPoint2>*> shapes;
+    struct SShape
+    {
+        const std::vector<SPoint2>* points;
+        float minX, minY, maxX, maxY;
+    };
+    std::vector<SShape> shapes;
     for (const std::vector<SPoint2>& points : polygons)
     {
         if (points.size() < 3) continue;
-        shapes.push_back(&points);
+        SShape shape{&points, 1e30f, 1e30f, -1e30f, -1e30f};
         for (const SPoint2& p : points)
         {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            shape.minX = std::min(shape.minX, p.x), shape.maxX = std::max(shape.maxX, p.x);
+            shape.minY = std::min(shape.minY, p.y), shape.maxY = std::max(shape.maxY, p.y);
         }
+        minX = std::min(minX, shape.minX), maxX = std::max(maxX, shape.maxX);
+        minY = std::min(minY, shape.minY), maxY = std::max(maxY, shape.maxY);
+        shapes.push_back(shape);
     }
     if (shapes.empty()) return;
     Fill(minX, minY, maxX, maxY, color,
@@ -178,9 +186,14 @@ void CPictureCanvas::Polygons(const std::vector<std::vector<SPoint2>>& polygons,
              // The union's signed distance is the least of the polygons'
              // own, so outlines inside another polygon leave no seam.
              float nearest = 1e30f;
-             for (const std::vector<SPoint2>* shape : shapes)
+             for (const SShape& shape : shapes)
              {
-                 const std::vector<SPoint2>& points = *shape;
+                 // A pixel a whole pixel away from a polygon's box gets no
+                 // coverage from it: skipping it keeps big clouds cheap.
+                 if (p.x < shape.minX - 1.0f || p.x > shape.maxX + 1.0f || p.y < shape.minY - 1.0f ||
+                     p.y > shape.maxY + 1.0f)
+                     continue;
+                 const std::vector<SPoint2>& points = *shape.points;
                  float best = 1e30f;
                  bool inside = false;
                  for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++)
