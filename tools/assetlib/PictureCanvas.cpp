@@ -24,16 +24,6 @@ SColor4 Lerp(SColor4 a, SColor4 b, float t)
     return SColor4{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
-uint32_t Hash(uint32_t x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-
 std::vector<SPoint2> EllipseOutline(SPoint2 center, float rx, float ry)
 {
     constexpr int kSteps = 96;
@@ -59,7 +49,7 @@ float SegmentDistance(SPoint2 p, SPoint2 a, SPoint2 b)
 
 float SeededRandom01(uint32_t seed, uint32_t index)
 {
-    return float(Hash(seed * 0x9E3779B9u + index) & 0xFFFFFF) / float(0x1000000);
+    return float(MixBits(seed * 0x9E3779B9u + index) & 0xFFFFFF) / float(0x1000000);
 }
 
 CPictureCanvas::CPictureCanvas(uint32_t width, uint32_t height, SColor4 background)
