@@ -15,7 +15,7 @@ films=0
 mkdir -p "$out/DataPC/Textures/Cinematics" "$out/DataPC/Cinematics"
 for recipe in "$src"/cinematics/stills/*.txt; do
     [ -f "$recipe" ] || continue
-    "$tool" paint "$recipe" "$out/DataPC/Textures/Cinematics/$(basename "$recipe" .txt).tex"
+    "$tool" picture "$recipe" "$out/DataPC/Textures/Cinematics/$(basename "$recipe" .txt).tex"
     stills=$((stills + 1))
 done
 for film in "$src"/cinematics/*.cin; do

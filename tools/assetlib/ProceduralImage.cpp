@@ -5,17 +5,21 @@
 
 namespace ModelKit
 {
-namespace
+uint32_t MixBits(uint32_t h)
 {
-uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu;
     h ^= h >> 16;
     h *= 0x7FEB352Du;
     h ^= h >> 15;
     h *= 0x846CA68Bu;
     h ^= h >> 16;
     return h;
+}
+
+namespace
+{
+uint32_t Hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    return MixBits(x * 0x8DA6B343u ^ y * 0xD8163841u ^ seed * 0xCB1AB31Fu);
 }
 
 float Lattice(uint32_t x, uint32_t y, uint32_t period, uint32_t seed)

@@ -52,4 +52,7 @@ std::vector<uint8_t> RenderImage(const SImageDesc& desc);
 
 // Tileable fractal value noise in 0..1 at (u, v) in 0..1 turns.
 float SampleTileNoise(float u, float v, uint32_t scale, uint32_t octaves, uint32_t seed);
+// Scrambles the bits of h so that near inputs give unrelated outputs: the
+// seeded noise of the procedural and painted pictures.
+uint32_t MixBits(uint32_t h);
 } // namespace ModelKit
