@@ -1,13 +1,15 @@
 // Whole `.mdl` files over arbitrary bytes, loaded as the game loads them (no
 // GL context): whatever loads must survive an instance's pose evaluation,
 // layer masks, skinning at both qualities, bounds, surface area and ray tests
-// without reading outside its tables.
+// without reading outside its tables; the tool's triangle reader (lightmap
+// bakes) reads the same bytes.
 
 #include "engine/EngineManagers.h"
 #include "engine/models/MemoryFile.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelInstance.h"
 #include "engine/models/ModelManager.h"
+#include "engine/models/ModelTriangles.h"
 #include "engine/scene/Camera.h"
 
 #include <cstdlib>
@@ -19,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CEngine engine(std::make_unique<CEngineManagers>()); // never initialised: no GL
     static CModelManager manager(&engine);
     static const char* const kName = "Models/Fuzz.mdl";
+
+    // The tool's plain-array reading of the same bytes: indices stay inside their vertices.
+    SModelTriangles triangles;
+    if (ReadModelTriangles(data, size, triangles))
+        for (const SModelTriangles::SMesh& mesh : triangles.meshes)
+        {
+            for (uint32_t index : mesh.indices)
+                if (index >= mesh.positions.size()) std::abort();
+            if (!mesh.lightmapUvs.empty() && mesh.lightmapUvs.size() != mesh.positions.size()) std::abort();
+        }
 
     CMemoryFile file(data, size);
     int32_t handle = manager.AcquireFromFile(kName, &file);

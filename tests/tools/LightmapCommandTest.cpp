@@ -97,6 +97,29 @@ TEST(LightmapCommand, ALevelWithoutAShadowSunGetsNoLightmaps)
     EXPECT_NE(bake.out.find("without lightmaps"), std::string::npos) << bake.out;
 }
 
+TEST(LightmapCommand, ModelInfoReportsTheLightmapCoordinates)
+{
+    SFixture f;
+    WriteTestFile(f.dir / "skinned.txt", std::string(R"(*BONES { { *NAME "Root" } }
+*MATERIALS { { *NAME "m" } }
+*MESHES { { *NAME "body" *SKINNED 1 *MATERIAL "m" *PRIMITIVES { { *SHAPE "box" } } } })"));
+    ASSERT_EQ(RunTool({"model", "build", f.dir / "skinned.txt", f.dir / "Skinned.mdl"}).status, 0);
+    const struct
+    {
+        std::string model, expected;
+    } cases[] = {
+        {f.dir / "root/DataPC/Models/Ground.mdl", "\"lightmap\": {\"present\": true, \"charts\": 1, \"overlap_free\": true}"},
+        {f.dir / "root/DataPC/Models/Block.mdl", "\"lightmap\": {\"present\": true, \"charts\": 6, \"overlap_free\": true}"},
+        {f.dir / "Skinned.mdl", "\"lightmap\": {\"present\": false}"},
+    };
+    for (const auto& c : cases)
+    {
+        const SToolResult info = RunTool({"model", "info", c.model});
+        ASSERT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find(c.expected), std::string::npos) << info.out;
+    }
+}
+
 TEST(LightmapCommand, BadArgumentsAreRefused)
 {
     SFixture f;
