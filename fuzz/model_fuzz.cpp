@@ -3,7 +3,8 @@
 // layer masks, skinning at both qualities, bounds, surface area and ray tests
 // without reading outside its tables, and its submission to a render queue
 // with light selection and the queue's Prepare (sorting, grouping, per-mesh
-// preparation), none of which needs GL.
+// preparation), none of which needs GL; the tool's triangle reader (lightmap
+// bakes) reads the same bytes.
 
 #include "engine/EngineManagers.h"
 #include "engine/models/MemoryFile.h"
@@ -11,6 +12,7 @@
 #include "engine/models/ModelInstance.h"
 #include "engine/models/ModelManager.h"
 #include "engine/renderqueue/RenderQueue.h"
+#include "engine/models/ModelTriangles.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/LightManager.h"
 
@@ -36,6 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return q;
     }();
     manager.SetRenderQueue(queue);
+
+    // The tool's plain-array reading of the same bytes: indices stay inside their vertices.
+    SModelTriangles triangles;
+    if (ReadModelTriangles(data, size, triangles))
+        for (const SModelTriangles::SMesh& mesh : triangles.meshes)
+        {
+            for (uint32_t index : mesh.indices)
+                if (index >= mesh.positions.size()) std::abort();
+            if (!mesh.lightmapUvs.empty() && mesh.lightmapUvs.size() != mesh.positions.size()) std::abort();
+        }
 
     CMemoryFile file(data, size);
     int32_t handle = manager.AcquireFromFile(kName, &file);

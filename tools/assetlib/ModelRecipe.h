@@ -72,7 +72,9 @@
 //
 // Texture-coordinate sets: every mesh carries set 0 (the primitives' own
 // coordinates) and copies of it up to the highest SET any texture generator
-// of the model reads.
+// of the model reads. Meshes that are not skinned also carry set 1, their
+// lightmap coordinates (see LightmapUnwrap.h): one non-overlapping place in
+// the unit square per triangle, which a generator reading SET 1 gets too.
 
 #include "tools/assetlib/MeshWriter.h"
 #include "tools/assetlib/ModelWriter.h"
@@ -107,6 +109,7 @@ constexpr uint32_t kMaxMaterialType = 35;
 constexpr uint32_t kMaxMeshVertices = 65535; // 16-bit indices
 constexpr uint32_t kMaxPartIndices = 65535;  // the index count in the buffer's header is 16-bit
 constexpr uint32_t kMaxModelVertices = 1u << 20;
+constexpr uint32_t kLightmapTexCoordSet = 1; // where the lightmap stage reads
 
 struct SRecipeBone
 {

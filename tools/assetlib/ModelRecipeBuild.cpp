@@ -3,6 +3,7 @@
 // grouped by influence count, triangles grouped into one part per material.
 
 #include "tools/assetlib/ModelRecipe.h"
+#include "tools/assetlib/LightmapUnwrap.h"
 #include "tools/assetlib/TexWriter.h"
 
 #include <algorithm>
@@ -96,6 +97,25 @@ bool BuildMesh(const SModelRecipe& recipe, size_t meshIndex, const std::vector<S
     std::vector<uint32_t> indices;
     std::vector<int32_t> triangleMaterials;
     GatherMesh(mesh, poses, segments, vertices, indices, triangleMaterials);
+    // Static meshes carry their lightmap coordinates in set 1, where the
+    // lightmap stage reads them; charts split the vertices they share.
+    std::vector<SVector2> lightmapUvs;
+    if (!mesh.skinned && vertices.size() <= kMaxMeshVertices)
+    {
+        std::vector<SVector3> positions;
+        positions.reserve(vertices.size());
+        for (const SMeshVertex& s : vertices)
+            positions.push_back(s.position);
+        SLightmapUnwrap unwrap = UnwrapLightmap(positions, indices);
+        std::vector<SMeshVertex> split;
+        split.reserve(unwrap.sourceVertex.size());
+        for (uint32_t source : unwrap.sourceVertex)
+            split.push_back(vertices[source]);
+        vertices = std::move(split);
+        indices = std::move(unwrap.indices);
+        lightmapUvs = std::move(unwrap.uvs);
+        texCoordSets = std::max(texCoordSets, 2u);
+    }
     if (vertices.size() > kMaxMeshVertices)
     {
         if (error)
@@ -134,7 +154,10 @@ bool BuildMesh(const SModelRecipe& recipe, size_t meshIndex, const std::vector<S
         v.positions.insert(v.positions.end(), {s.position.x, s.position.y, s.position.z});
         v.normals.insert(v.normals.end(), {s.normal.x, s.normal.y, s.normal.z});
         for (uint32_t set = 0; set < texCoordSets; ++set)
-            v.texCoords[set].insert(v.texCoords[set].end(), {s.uv.x, s.uv.y});
+        {
+            const SVector2 uv = set == kLightmapTexCoordSet && !lightmapUvs.empty() ? lightmapUvs[i] : s.uv;
+            v.texCoords[set].insert(v.texCoords[set].end(), {uv.x, uv.y});
+        }
         if (colored) v.colors.insert(v.colors.end(), s.color, s.color + 4);
         if (mesh.skinned)
         {

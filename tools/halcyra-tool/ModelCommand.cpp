@@ -7,8 +7,10 @@
 #include "core/filesystem/ResourceHeader.h"
 #include "core/filesystem/StreamIn.h"
 #include "engine/models/ModelInfo.h"
+#include "engine/models/ModelTriangles.h"
 #include "engine/textures/TexBody.h"
 #include "tools/assetlib/Json.h"
+#include "tools/assetlib/LightmapUnwrap.h"
 #include "tools/assetlib/ModelRecipe.h"
 #include "tools/halcyra-tool/Command.h"
 
@@ -31,7 +33,9 @@ const char kUsage[] = "usage: halcyra-tool model build RECIPE OUT.mdl [--texture
                       "       The same recipe always gives the same bytes.\n"
                       "info   prints the bones, meshes, parts, materials, textures, bounds and link\n"
                       "       id the game reads from FILE as JSON; a file the game refuses is an\n"
-                      "       error.\n";
+                      "       error. Each mesh tells whether it has lightmap coordinates (set 1),\n"
+                      "       their chart count and whether they are overlap-free inside the unit\n"
+                      "       square (what a lightmap bake needs).\n";
 
 std::string JsonVector(const Engine::SVector3& v)
 {
@@ -65,7 +69,17 @@ std::string FormatBone(const Engine::SModelInfo& info, const Engine::SModelInfo:
            ", \"position\": " + JsonVector(b.bindModel.position) + "}";
 }
 
-std::string FormatMesh(const Engine::SModelInfo& info, const Engine::SModelInfo::SMesh& m)
+std::string FormatLightmap(const Engine::SModelTriangles::SMesh* mesh)
+{
+    if (!mesh || mesh->lightmapUvs.empty()) return "{\"present\": false}";
+    const uint32_t charts = ModelKit::CountLightmapCharts(uint32_t(mesh->lightmapUvs.size()), mesh->indices);
+    const bool valid = ModelKit::LightmapCoordinatesValid(mesh->lightmapUvs, mesh->indices);
+    return "{\"present\": true, \"charts\": " + std::to_string(charts) +
+           ", \"overlap_free\": " + (valid ? "true" : "false") + "}";
+}
+
+std::string FormatMesh(const Engine::SModelInfo& info, const Engine::SModelInfo::SMesh& m,
+                       const Engine::SModelTriangles::SMesh* triangles)
 {
     std::string parts = "[";
     for (size_t p = 0; p < m.parts.size(); ++p)
@@ -81,7 +95,8 @@ std::string FormatMesh(const Engine::SModelInfo& info, const Engine::SModelInfo:
     return "{\"bone\": " + BoneName(info, m.bone) + ", \"skinned\": " + ((m.flags & 1) ? "true" : "false") +
            ", \"flags\": " + std::to_string(m.flags) + ", \"format\": " + std::to_string(m.format) +
            ", \"vertices\": " + std::to_string(m.vertexCount) + ", \"influences\": " + influences +
-           ", \"bounds\": " + JsonBox(m.box) + ", \"parts\": " + parts + "}";
+           ", \"bounds\": " + JsonBox(m.box) + ", \"parts\": " + parts +
+           ", \"lightmap\": " + FormatLightmap(triangles) + "}";
 }
 
 std::string FormatMaterial(const Engine::SModelInfo& info, const Engine::SModelInfo::SMaterial& m)
@@ -100,10 +115,15 @@ std::string FormatMaterial(const Engine::SModelInfo& info, const Engine::SModelI
            ", \"draw_order\": " + std::to_string(m.drawOrder) + ", \"textures\": " + textures + "}";
 }
 
-std::string FormatInfo(const std::string& path, const Engine::SModelInfo& info)
+std::string FormatInfo(const std::string& path, const Engine::SModelInfo& info,
+                       const Engine::SModelTriangles& triangles)
 {
     auto bone = [&](const Engine::SModelInfo::SBone& b) { return FormatBone(info, b); };
-    auto mesh = [&](const Engine::SModelInfo::SMesh& m) { return FormatMesh(info, m); };
+    auto mesh = [&](const Engine::SModelInfo::SMesh& m)
+    {
+        const size_t index = size_t(&m - info.meshes.data());
+        return FormatMesh(info, m, index < triangles.meshes.size() ? &triangles.meshes[index] : nullptr);
+    };
     auto material = [&](const Engine::SModelInfo::SMaterial& m) { return FormatMaterial(info, m); };
     auto texture = [](const std::string& name) { return JsonQuote(name); };
     return "{\n  \"file\": " + JsonQuote(path) + ",\n  \"link_id\": " + std::to_string(info.linkId) +
@@ -178,7 +198,9 @@ int Info(const std::string& path)
         return ToolError("'" + path +
                          "' is not a model the game can load: its body or nested records are damaged or "
                          "inconsistent");
-    const std::string out = FormatInfo(path, info);
+    Engine::SModelTriangles triangles;
+    Engine::ReadModelTriangles(data, bytes.size(), triangles);
+    const std::string out = FormatInfo(path, info, triangles);
     std::fwrite(out.data(), 1, out.size(), stdout);
     return 0;
 }
