@@ -2,6 +2,7 @@
 
 #include "ui/GUIManager.h"
 #include "ui/GameModeSlot.h"
+#include "ui/InGameDisplay.h"
 #include "ui/Label.h"
 #include "ui/MyBitmap.h"
 #include "ui/MyButton.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <random>
 #include <tuple>
@@ -59,16 +61,6 @@ std::string LevelTitleKey(uint32_t level)
     if (level >= 1 && level <= 12) return "TEXT_LEVEL_E1L" + std::to_string(level);
     if (level == 99) return "TEXT_LEVEL_SECRET";
     return "TEXT_LEVEL_TEST";
-}
-
-std::string FormatHoursMinutes(uint32_t seconds)
-{
-    uint32_t minutes = seconds / 60;
-    const uint32_t hours = minutes / 60;
-    if (hours != 0) minutes %= 60;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u", hours, minutes);
-    return text;
 }
 
 CLabel* MakeLabel(CGUIManager* gui, const char* name, CControl* parent)
@@ -739,7 +731,7 @@ void CMenuGameMode::FillSlotPanels()
         if (auto* title = static_cast<CLabel*>(m_gui->FindControl("NombreNivel", button)))
             title->SetText(LevelTitleKey(slot->level), true);
         if (auto* time = static_cast<CLabel*>(m_gui->FindControl("Tiempo", button)))
-            time->SetText(FormatHoursMinutes(slot->playTime), false);
+            time->SetText(CInGameDisplay::FormatPlayTime(static_cast<int32_t>(std::min<uint32_t>(slot->playTime, INT32_MAX)), false), false);
         const int found = CSaveManager::CountTreasures(slot->treasureMask);
         for (int t = 0; t < 20; ++t)
             if (auto* tile = static_cast<CMyBitmap*>(m_gui->FindControl("TileTesoro" + std::to_string(t), button)))
