@@ -128,3 +128,19 @@ TEST_F(MenuReplayGl, ApplyingADisplayChangeRestartsIntoTheMenu)
     EXPECT_EQ(report.gameMode, GAMEMODE_MENU);
     EXPECT_TRUE(std::filesystem::exists(folders.userDir + "/System.cfg"));
 }
+
+TEST_F(MenuReplayGl, RebindingJumpOntoRunsKeyWritesOnlyTheChangedBindings)
+{
+    // Options, "configure", the first jump button; Esc is ignored, then
+    // space (run's key) becomes jump's; back twice writes the settings.
+    const std::string script = Click(kStartScreen, 360, 388) + Click(kStartScreen + 4, 550, 460) +
+                               Click(kStartScreen + 8, 460, 320) + "62 key-down 257\n63 key-up 257\n" +
+                               "64 key-down 32\n65 key-up 32\n" + Click(kStartScreen + 16, 360, 518) +
+                               Click(kStartScreen + 20, 430, 518);
+    ASSERT_EQ(Run(script, kStartScreen + 24), 0) << err;
+    const std::string saved = ReadTestFile(folders.userDir + "/System.cfg");
+    EXPECT_NE(saved.find("*JUMP 32\n*JUMP_INPUT 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("*RUN 0\n*RUN_INPUT 1\n"), std::string::npos) << saved;
+    for (const char* untouched : {"*JUMP2 ", "*LEFT ", "*RIGHT ", "*USE ", "*RUN2 "})
+        EXPECT_EQ(saved.find(untouched), std::string::npos) << untouched << "\n" << saved;
+}
