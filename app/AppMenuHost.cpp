@@ -11,6 +11,12 @@
 #include "sequences/Cinematic.h"
 #include "ui/GUIManager.h"
 
+namespace
+{
+// Music keeps its voice against effects (a priority of 0 gets none).
+constexpr uint32_t kMusicPriority = 31;
+} // namespace
+
 CAppMenuHost::CAppMenuHost() = default;
 
 CAppMenuHost::~CAppMenuHost()
@@ -167,7 +173,7 @@ void CAppMenuHost::StartMusic(const char* path)
 {
     StopMusic();
     Audio::CAudioManager* audio = Audio::CAudioManager::Get();
-    if (audio && audio->GetMusicManager()) m_music = audio->GetMusicManager()->PlayMusic(path, 0, true);
+    if (audio && audio->GetMusicManager()) m_music = audio->GetMusicManager()->PlayMusic(path, kMusicPriority, true);
 }
 
 void CAppMenuHost::FadeOutMusic(float seconds, bool /*pause*/)
