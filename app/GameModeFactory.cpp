@@ -2,6 +2,7 @@
 
 #include "app/ClearScreenGameMode.h"
 #include "ui/LogoGameMode.h"
+#include "ui/MenuGameMode.h"
 #include "ui/SplashGameMode.h"
 
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 namespace
 {
-// The menu, the game and the test screen are served by the clearing mode
+// The game and the test screen are served by the clearing mode
 // until they exist; each keeps its own type id so that the mode switching
 // around it behaves as it will with the real ones.
 std::unique_ptr<IGameMode> CreateBuiltInGameMode(int32_t id)
@@ -19,7 +20,7 @@ std::unique_ptr<IGameMode> CreateBuiltInGameMode(int32_t id)
     {
     case GAMEMODE_LOGO: return std::make_unique<CLogoGameMode>();
     case GAMEMODE_SPLASH: return std::make_unique<CSplashGameMode>();
-    case GAMEMODE_MENU:
+    case GAMEMODE_MENU: return std::make_unique<CMenuGameMode>();
     case GAMEMODE_GAME:
     case GAMEMODE_TEST:
         if (const char* log = std::getenv("HALCYRA_LOG"); log && *log)

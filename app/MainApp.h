@@ -58,6 +58,13 @@ class CMainApp : public IInputReceiver
     // The settings of this pass, with the obtained window size and the
     // language in use.
     const SSystemSettings& GetSettings() const { return m_settings; }
+    // The options screen's changes, written with the next SaveSettings.
+    void SetLanguage(uint32_t language) { m_settings.language = language; }
+    void SetVolumes(float music, float sound)
+    {
+        m_settings.audio.musicVolume = music;
+        m_settings.audio.soundVolume = sound;
+    }
 
   private:
     void SwitchGameMode();

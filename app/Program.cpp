@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/AppMenuHost.h"
 #include "app/FrameTimer.h"
 #include "app/GameModeSlot.h"
 #include "app/MainApp.h"
@@ -180,6 +181,7 @@ class CShellRun
     CFrameTimer m_timer; // constructed when the run starts: the first dt covers loading
     CWindow m_window;
     const SWindowCallbacks m_input = GetWindowInputCallbacks();
+    CAppMenuHost m_menuHost;
     CInputScript m_script;
     CInputRecorder m_recorder;
     bool m_recording = false;
@@ -350,6 +352,8 @@ int CShellRun::RunPass()
     else
     {
         ++m_report->passes;
+        m_menuHost.SetVideoModes(m_window.GetVideoModes());
+        IMenuHost::Install(&m_menuHost);
         if (!app.Init(settings))
         {
             ReportStartupFailure(m_report, app);
@@ -368,6 +372,7 @@ int CShellRun::RunPass()
     IGameMode* mode = GetGameMode();
     m_report->gameMode = mode ? mode->GetType() : GAMEMODE_NONE;
     app.Shutdown();
+    IMenuHost::Install(nullptr);
     m_window.Close();
     return status;
 }

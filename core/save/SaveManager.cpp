@@ -87,6 +87,19 @@ SSaveSlot* CSaveManager::ChangeableCurrent()
     return m_hasRecords && !m_leftUntouched ? &m_records[m_currentSlot] : nullptr;
 }
 
+uint32_t CSaveManager::LevelTimeLimit(uint32_t level)
+{
+    static constexpr uint32_t kLimits[12] = {285, 195, 480, 450, 285, 330, 330, 390, 540, 405, 300, 480};
+    return level >= 1 && level <= 12 ? kLimits[level - 1] : 0;
+}
+
+bool CSaveManager::GrantLevelTimeAchievement(uint32_t level, uint32_t seconds)
+{
+    const uint32_t limit = LevelTimeLimit(level);
+    if (limit == 0 || seconds > limit) return false;
+    return GrantAchievement(level + 1);
+}
+
 bool CSaveManager::GrantAchievement(uint32_t n)
 {
     SSaveSlot* record = ChangeableCurrent();

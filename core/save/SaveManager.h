@@ -63,6 +63,12 @@ class CSaveManager
     // Sets achievement n (mod 32) in the current slot; the slot is written
     // only when the bit is new. Returns true when the bit was new.
     bool GrantAchievement(uint32_t n);
+    // The time limit in seconds of level 1..12's time achievement, or 0 for
+    // any other level (the test level, the level selector, the secret one).
+    static uint32_t LevelTimeLimit(uint32_t level);
+    // Achievement level + 1 when level 1..12 took at most its limit; false
+    // (nothing granted or written) otherwise.
+    bool GrantLevelTimeAchievement(uint32_t level, uint32_t seconds);
     // Progress at the end of a level or when quitting to the menu: the level
     // to continue at (1 on restart, level + 1 on advance, else level; kept on
     // a keep-level run), the total play time and the treasures found so far.

@@ -317,3 +317,33 @@ TEST_F(SaveManagerTest, SlotFileStatusCodes)
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(TestFileExists(SlotFile(i))) << i;
 }
+
+TEST_F(SaveManagerTest, LevelTimeAchievementsExistForTheTwelveLevelsOnly)
+{
+    m_saves.Init();
+    m_saves.StartNewGame();
+    m_writes = 0;
+    struct SCase
+    {
+        uint32_t level, seconds;
+        bool granted;
+    };
+    const SCase cases[] = {
+        {2, 190, true}, {2, 196, false}, {1, 285, true}, {12, 481, false}, {12, 480, true},
+        {0, 1, false},  {13, 1, false},  {98, 1, false}, {99, 1, false},   {999, 1, false},
+    };
+    for (const SCase& c : cases)
+    {
+        const uint32_t before = m_saves.GetCurrentSlot()->achievements;
+        const int writes = m_writes;
+        EXPECT_EQ(m_saves.GrantLevelTimeAchievement(c.level, c.seconds), c.granted) << c.level << " " << c.seconds;
+        const uint32_t expected = c.granted ? before | (1u << (c.level + 1)) : before;
+        EXPECT_EQ(m_saves.GetCurrentSlot()->achievements, expected) << c.level;
+        EXPECT_EQ(m_writes, writes + (c.granted ? 1 : 0)) << c.level;
+    }
+    // A developer run of a test level grants and writes nothing either.
+    m_saves.SetLeftUntouched(true);
+    m_writes = 0;
+    EXPECT_FALSE(m_saves.GrantLevelTimeAchievement(3, 10));
+    EXPECT_EQ(m_writes, 0);
+}
