@@ -4,7 +4,9 @@
 
 #include "game/components/Component.h"
 
+#include "game/components/ComponentMovil.h"
 #include "game/components/ComponentPhysic.h"
+#include "game/components/ComponentRide.h"
 
 namespace
 {
@@ -18,10 +20,10 @@ struct SKindRow
 
 SKindRow kKinds[COMPONENT_KIND_COUNT] = {
     {"", "", nullptr},
-    {"MOVIL", "COMPONENT_MOVIL", nullptr},
+    {"MOVIL", "COMPONENT_MOVIL", MakeComponentMovil},
     {"ARRASTRABLE", "COMPONENT_ARRASTRABLE", nullptr},
     {"SHOOTER", "COMPONENT_SHOOTER", nullptr},
-    {"RIDE", "COMPONENT_RIDE", nullptr},
+    {"RIDE", "COMPONENT_RIDE", MakeComponentRide},
     {"AIRE", "COMPONENT_AIRE", nullptr},
     {"PHYSIC", "COMPONENT_PHYSIC", MakeComponentPhysic},
     {"ROMPIBLE", "COMPONENT_ROMPIBLE", nullptr},
