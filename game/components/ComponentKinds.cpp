@@ -4,9 +4,11 @@
 
 #include "game/components/Component.h"
 
+#include "game/components/ComponentAire.h"
 #include "game/components/ComponentMovil.h"
 #include "game/components/ComponentPhysic.h"
 #include "game/components/ComponentRide.h"
+#include "game/components/ComponentShooter.h"
 
 namespace
 {
@@ -22,9 +24,9 @@ SKindRow kKinds[COMPONENT_KIND_COUNT] = {
     {"", "", nullptr},
     {"MOVIL", "COMPONENT_MOVIL", MakeComponentMovil},
     {"ARRASTRABLE", "COMPONENT_ARRASTRABLE", nullptr},
-    {"SHOOTER", "COMPONENT_SHOOTER", nullptr},
+    {"SHOOTER", "COMPONENT_SHOOTER", MakeComponentShooter},
     {"RIDE", "COMPONENT_RIDE", MakeComponentRide},
-    {"AIRE", "COMPONENT_AIRE", nullptr},
+    {"AIRE", "COMPONENT_AIRE", MakeComponentAire},
     {"PHYSIC", "COMPONENT_PHYSIC", MakeComponentPhysic},
     {"ROMPIBLE", "COMPONENT_ROMPIBLE", nullptr},
 };
