@@ -71,7 +71,8 @@ bool CComponentArrastrable::Init()
     }
     if (audio && audio->GetContext() && m_dragSound != -1)
     {
-        m_dragEmitter = audio->GetContext()->CreateEmitter(m_dragSound, kSoundPriority, Audio::CAudioPlayer::FLAG_LOOP);
+        m_dragEmitter =
+            audio->GetContext()->CreateEmitter(m_dragSound, kSoundPriority, Audio::CAudioPlayer::FLAG_LOOP);
         if (m_dragEmitter)
         {
             m_dragEmitter->SetRange(60.0f);
@@ -226,7 +227,8 @@ void CComponentArrastrable::Update(float dt)
     switch (m_state)
     {
     case ARRASTRABLE_IDLE:
-        if (m_returnToOrigin && Math::Length(m_owner->GetPosition() - m_origin) > kDisplacedDistance) BeginReturn();
+        if (m_returnToOrigin && Math::Length(m_owner->GetPosition() - m_origin) > kDisplacedDistance)
+            BeginReturn();
         break;
     case ARRASTRABLE_DRAGGED:
         UpdateDragged(dt);
@@ -325,8 +327,8 @@ void CComponentArrastrable::FinishReturn()
         // impact is heard already.
         Audio::CAudioManager* audio = Audio::CAudioManager::Get();
         if (audio && audio->GetContext() && m_impactSound != -1)
-            audio->GetContext()->PlaySoundAt(m_impactSound, m_owner->GetPosition() + Math::V3(0, -6, 0), 30.0f,
-                                             kSoundPriority, 0);
+            audio->GetContext()->PlaySoundAt(m_impactSound, m_owner->GetPosition() + Math::V3(0, -6, 0),
+                                             30.0f, kSoundPriority, 0);
     }
 }
 
@@ -343,7 +345,8 @@ void CComponentArrastrable::DebugPrint(std::string& text)
     text += line;
     std::snprintf(line, sizeof line,
                   "OriginPos: %.2f %.2f %.2f DragToPos: %.2f %.2f %.2f UseLimits: %s\nReturnSpeed: %.2f\n",
-                  double(m_origin.x), double(m_origin.y), double(m_origin.z), double(m_dragTo.x), double(m_dragTo.y),
-                  double(m_dragTo.z), m_useLimits ? "TRUE" : "FALSE", double(m_returnSpeed));
+                  double(m_origin.x), double(m_origin.y), double(m_origin.z), double(m_dragTo.x),
+                  double(m_dragTo.y), double(m_dragTo.z), m_useLimits ? "TRUE" : "FALSE",
+                  double(m_returnSpeed));
     text += line;
 }

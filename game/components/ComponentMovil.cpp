@@ -14,8 +14,8 @@
 namespace
 {
 const char* const kStateNames[] = {"MOVIL_NONE", "MOVIL_MOVING"};
-const char* const kBehaviourNames[] = {"NONE",       "STRAIGHT", "GOTO_TARGET", "OSCILLATE_IN_PLACE",
-                                       "GOTO_TARGET_OSCILLATE", "FOLLOW_PLAYER"};
+const char* const kBehaviourNames[] = {
+    "NONE", "STRAIGHT", "GOTO_TARGET", "OSCILLATE_IN_PLACE", "GOTO_TARGET_OSCILLATE", "FOLLOW_PLAYER"};
 
 // True when v lies between from (exclusive) and to (inclusive), either way.
 bool Between(float from, float v, float to)
@@ -100,7 +100,8 @@ bool CComponentMovil::Passed(Math::SVector3 p, Math::SVector3 target) const
         return Between(previous.x, target.x, p.x) || Between(previous.y, target.y, p.y) ||
                (m_depthAware && Between(previous.z, target.z, p.z));
     }
-    const float dot = (m_legStart.x - target.x) * (p.x - target.x) + (m_legStart.y - target.y) * (p.y - target.y);
+    const float dot =
+        (m_legStart.x - target.x) * (p.x - target.x) + (m_legStart.y - target.y) * (p.y - target.y);
     return dot <= 0.0f;
 }
 
@@ -122,7 +123,8 @@ void CComponentMovil::Update(float dt)
             m_owner->SetVelocity(velocity);
         return;
     }
-    const bool drives = m_behaviour == BEHAVIOUR_GOTO_TARGET || m_behaviour == BEHAVIOUR_GOTO_TARGET_OSCILLATE ||
+    const bool drives = m_behaviour == BEHAVIOUR_GOTO_TARGET ||
+                        m_behaviour == BEHAVIOUR_GOTO_TARGET_OSCILLATE ||
                         m_behaviour == BEHAVIOUR_FOLLOW_PLAYER;
     if (drives)
     {
@@ -163,7 +165,8 @@ void CComponentMovil::Update(float dt)
         else
             m_owner->AddImpulse(v);
     }
-    if (m_behaviour == BEHAVIOUR_OSCILLATE_IN_PLACE || m_behaviour == BEHAVIOUR_GOTO_TARGET_OSCILLATE) Oscillate(dt);
+    if (m_behaviour == BEHAVIOUR_OSCILLATE_IN_PLACE || m_behaviour == BEHAVIOUR_GOTO_TARGET_OSCILLATE)
+        Oscillate(dt);
 }
 
 void CComponentMovil::Oscillate(float dt)
@@ -188,7 +191,8 @@ void CComponentMovil::DebugPrint(std::string& text)
 {
     IComponent::DebugPrint(text);
     char line[320];
-    std::snprintf(line, sizeof line, "Parent ID: %d State: %s Behaviour: %s\nSpeed: %.2f CurrTargetIndex: %d\n",
+    std::snprintf(line, sizeof line,
+                  "Parent ID: %d State: %s Behaviour: %s\nSpeed: %.2f CurrTargetIndex: %d\n",
                   m_owner->GetId(), GetStateName(m_state), GetBehaviourName(m_behaviour), double(m_speed),
                   m_targetIndex);
     text += line;
@@ -201,13 +205,13 @@ void CComponentMovil::DebugPrint(std::string& text)
     }
     if (m_behaviour == BEHAVIOUR_OSCILLATE_IN_PLACE || m_behaviour == BEHAVIOUR_GOTO_TARGET_OSCILLATE)
     {
-        std::snprintf(line, sizeof line,
-                      "m_CounterX: %.2f - m_CounterY: %.2f - BasePos: %.2f %.2f %.2f\nOscDampX: %.2f OscDampY: "
-                      "%.2f OscAmountX: %.2f OscAmountY: %.2f\n",
-                      double(m_CounterX), double(m_CounterY), double(m_basePosition.x), double(m_basePosition.y),
-                      double(m_basePosition.z), double(m_oscDampX), double(m_oscDampY), double(m_oscAmountX),
-                      double(m_oscAmountY));
+        std::snprintf(
+            line, sizeof line,
+            "m_CounterX: %.2f - m_CounterY: %.2f - BasePos: %.2f %.2f %.2f\nOscDampX: %.2f OscDampY: "
+            "%.2f OscAmountX: %.2f OscAmountY: %.2f\n",
+            double(m_CounterX), double(m_CounterY), double(m_basePosition.x), double(m_basePosition.y),
+            double(m_basePosition.z), double(m_oscDampX), double(m_oscDampY), double(m_oscAmountX),
+            double(m_oscAmountY));
         text += line;
     }
 }
-

@@ -22,9 +22,9 @@ bool CComponentRide::Init()
 
 void CComponentRide::ReadKeys(const CDefBlock& node)
 {
-    const SVolumeRecord* volume =
-        m_owner->GetVolumeId() != 0 && m_owner->GetWorld() ? m_owner->GetWorld()->GetVolume(m_owner->GetVolumeId())
-                                                          : nullptr;
+    const SVolumeRecord* volume = m_owner->GetVolumeId() != 0 && m_owner->GetWorld()
+                                      ? m_owner->GetWorld()->GetVolume(m_owner->GetVolumeId())
+                                      : nullptr;
     if (volume)
     {
         m_floorHeight = volume->box.halfExtents.y + 0.01f;

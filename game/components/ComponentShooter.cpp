@@ -76,8 +76,10 @@ void CComponentShooter::ReadKeys(const CDefBlock& node)
 {
     m_projectileType = ParseProjectileType(node.GetString("PROJECTILE_TYPE", "FIREBALL"));
     m_aimPlayer = node.GetInt("AIMPLAYER", 1) != 0;
-    if (node.GetChild("SHOOT_FROM").IsValid()) m_shootFrom = ReadLevelVector(node, "SHOOT_FROM", {});
-    else m_shootFrom = m_owner->GetPosition();
+    if (node.GetChild("SHOOT_FROM").IsValid())
+        m_shootFrom = ReadLevelVector(node, "SHOOT_FROM", {});
+    else
+        m_shootFrom = m_owner->GetPosition();
     m_shootDirection = ReadLevelVector(node, "SHOOT_DIR", Math::V3(0, 1, 0));
     m_projectileSpeed = ReadLevelFloat(node, "PROJ_SPEED", 0.0f);
     m_projectileLife = ReadLevelFloat(node, "PROJ_LIFE", -1.0f);
@@ -165,12 +167,13 @@ void CComponentShooter::DebugPrint(std::string& text)
 {
     IComponent::DebugPrint(text);
     char line[320];
-    std::snprintf(line, sizeof line, "Parent ID: %d State: %s Proj: %s\nShootFrom: %.2f %.2f %.2f ShootDir %.2f %.2f %.2f\n",
-                  m_owner->GetId(), GetStateName(m_state), GetProjectileName(m_projectileType), double(m_shootFrom.x),
-                  double(m_shootFrom.y), double(m_shootFrom.z), double(m_shootDirection.x),
-                  double(m_shootDirection.y), double(m_shootDirection.z));
+    std::snprintf(line, sizeof line,
+                  "Parent ID: %d State: %s Proj: %s\nShootFrom: %.2f %.2f %.2f ShootDir %.2f %.2f %.2f\n",
+                  m_owner->GetId(), GetStateName(m_state), GetProjectileName(m_projectileType),
+                  double(m_shootFrom.x), double(m_shootFrom.y), double(m_shootFrom.z),
+                  double(m_shootDirection.x), double(m_shootDirection.y), double(m_shootDirection.z));
     text += line;
-    std::snprintf(line, sizeof line, "AimPlayer: %s - WaitTime: %.2f Counter: %.2f\n", m_aimPlayer ? "TRUE" : "FALSE",
-                  double(m_waitTime), double(m_counter));
+    std::snprintf(line, sizeof line, "AimPlayer: %s - WaitTime: %.2f Counter: %.2f\n",
+                  m_aimPlayer ? "TRUE" : "FALSE", double(m_waitTime), double(m_counter));
     text += line;
 }

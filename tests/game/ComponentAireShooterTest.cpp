@@ -12,11 +12,6 @@ namespace
 class ComponentAireShooterTest : public CGameTest
 {
   protected:
-    template <class T> T* Get(const char* name, int32_t kind)
-    {
-        CEntity* e = m_world.FindEntity(name, false);
-        return e ? dynamic_cast<T*>(e->GetComponent(kind)) : nullptr;
-    }
     size_t CountType(int32_t type) const
     {
         size_t n = 0;
@@ -46,13 +41,13 @@ TEST_F(ComponentAireShooterTest, RadialWindPushesAtItsRadiusButNotBeyond)
         CEntityFactory factory;
         CWorld world(&factory);
         world.Init(SWorldServices());
-        world.LoadFromMemory("Levels/E1/Wind.txt",
-                             "*ENTITIES {\n" + Player(c.x, 0) +
-                                 EntityBlock("DEFAULT", "Fan", 0, 0,
-                                             "*RADIUS 3.0 *AIRE { *FORCE 1.0 *AIRE_ALWAYS_ACTIVE 1 }") +
-                                 "}\n");
-        while (world.IsLoading())
-            world.LoadStep();
+        ASSERT_GT(LoadWorld(world,
+                            "*ENTITIES {\n" + Player(c.x, 0) +
+                                EntityBlock("DEFAULT", "Fan", 0, 0,
+                                            "*RADIUS 3.0 *AIRE { *FORCE 1.0 *AIRE_ALWAYS_ACTIVE 1 }") +
+                                "}\n",
+                            "Levels/E1/Wind.txt"),
+                  0);
         CEntity* player = world.GetPlayerCharacter();
         ASSERT_NE(player, nullptr);
         world.Update(kStep);
@@ -77,7 +72,7 @@ TEST_F(ComponentAireShooterTest, BoxWindBlowsAlongItsFirstAxisInsideTheBox)
                                     "*SCALE { *X 4.0 *Y 4.0 *Z 4.0 } *ROT { *W 0.7071068 *Z 0.7071068 } }") +
                         "}\n"),
               0);
-    auto* aire = Get<CComponentAire>("Box", COMPONENT_AIRE);
+    auto* aire = ComponentOf<CComponentAire>("Box", COMPONENT_AIRE);
     ASSERT_NE(aire, nullptr);
     CEntity* player = m_world.GetPlayerCharacter();
     Step();
@@ -93,8 +88,9 @@ TEST_F(ComponentAireShooterTest, BoxWindBlowsAlongItsFirstAxisInsideTheBox)
 
 TEST_F(ComponentAireShooterTest, GustsRiseBlowFallAndCalmWithTheForceFollowing)
 {
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" + EntityBlock("DEFAULT", "Fan", 0, 0, "*AIRE { *FORCE 3.0 }") + "}\n"), 0);
-    auto* aire = Get<CComponentAire>("Fan", COMPONENT_AIRE);
+    ASSERT_GT(
+        LoadLevel("*ENTITIES {\n" + EntityBlock("DEFAULT", "Fan", 0, 0, "*AIRE { *FORCE 3.0 }") + "}\n"), 0);
+    auto* aire = ComponentOf<CComponentAire>("Fan", COMPONENT_AIRE);
     std::vector<int32_t> gusts{aire->GetGust()};
     float previousForce = 0;
     for (int i = 0; i < 60 * 60; ++i)
@@ -105,10 +101,22 @@ TEST_F(ComponentAireShooterTest, GustsRiseBlowFallAndCalmWithTheForceFollowing)
         const float force = aire->GetForce();
         ASSERT_GE(force, 0.0f);
         ASSERT_LE(force, 3.0f);
-        if (gust == CComponentAire::GUST_RISING) { ASSERT_GE(force, previousForce); }
-        if (gust == CComponentAire::GUST_BLOWING) { ASSERT_EQ(force, 3.0f); }
-        if (gust == CComponentAire::GUST_FALLING) { ASSERT_LE(force, previousForce); }
-        if (gust == CComponentAire::GUST_CALM) { ASSERT_EQ(force, 0.0f); }
+        if (gust == CComponentAire::GUST_RISING)
+        {
+            ASSERT_GE(force, previousForce);
+        }
+        if (gust == CComponentAire::GUST_BLOWING)
+        {
+            ASSERT_EQ(force, 3.0f);
+        }
+        if (gust == CComponentAire::GUST_FALLING)
+        {
+            ASSERT_LE(force, previousForce);
+        }
+        if (gust == CComponentAire::GUST_CALM)
+        {
+            ASSERT_EQ(force, 0.0f);
+        }
         previousForce = force;
     }
     ASSERT_GE(gusts.size(), 5u);
@@ -125,7 +133,7 @@ TEST_F(ComponentAireShooterTest, ShooterFiresEveryPeriodAndShotsUpdateFromTheNex
                                     "*SHOOT_FROM { *X 1.0 *Y 2.0 } *SHOOT_DIR { *X -1.0 } }") +
                         "}\n"),
               0);
-    auto* shooter = Get<CComponentShooter>("Cannon", COMPONENT_SHOOTER);
+    auto* shooter = ComponentOf<CComponentShooter>("Cannon", COMPONENT_SHOOTER);
     ASSERT_NE(shooter, nullptr);
     std::vector<int> shotSteps;
     for (int i = 1; i <= 120; ++i)
@@ -160,13 +168,14 @@ TEST_F(ComponentAireShooterTest, ShooterFiresEveryPeriodAndShotsUpdateFromTheNex
 
 TEST_F(ComponentAireShooterTest, ShootersWithTheSamePeriodFireInStepWhateverTheirActivation)
 {
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" +
-                        EntityBlock("DEFAULT", "A", 0, 0, "*SHOOTER { *AIMPLAYER 0 *WAIT_TIME_NEXT_SHOT 2.0 }") +
-                        EntityBlock("DEFAULT", "B", 5, 0, "*SHOOTER { *AIMPLAYER 0 *WAIT_TIME_NEXT_SHOT 2.0 }") +
-                        "}\n"),
-              0);
-    auto* a = Get<CComponentShooter>("A", COMPONENT_SHOOTER);
-    auto* b = Get<CComponentShooter>("B", COMPONENT_SHOOTER);
+    ASSERT_GT(
+        LoadLevel("*ENTITIES {\n" +
+                  EntityBlock("DEFAULT", "A", 0, 0, "*SHOOTER { *AIMPLAYER 0 *WAIT_TIME_NEXT_SHOT 2.0 }") +
+                  EntityBlock("DEFAULT", "B", 5, 0, "*SHOOTER { *AIMPLAYER 0 *WAIT_TIME_NEXT_SHOT 2.0 }") +
+                  "}\n"),
+        0);
+    auto* a = ComponentOf<CComponentShooter>("A", COMPONENT_SHOOTER);
+    auto* b = ComponentOf<CComponentShooter>("B", COMPONENT_SHOOTER);
     a->Activate();
     Step(37);
     b->Activate();
@@ -191,16 +200,16 @@ TEST_F(ComponentAireShooterTest, BadPeriodsAreHeldToTheMinimumAndAimingAtTheMuzz
               0);
     for (const char* name : {"Zero", "Negative"})
     {
-        auto* shooter = Get<CComponentShooter>(name, COMPONENT_SHOOTER);
+        auto* shooter = ComponentOf<CComponentShooter>(name, COMPONENT_SHOOTER);
         EXPECT_FLOAT_EQ(shooter->GetWaitTime(), CComponentShooter::kMinWaitTime) << name;
     }
-    auto* zero = Get<CComponentShooter>("Zero", COMPONENT_SHOOTER);
+    auto* zero = ComponentOf<CComponentShooter>("Zero", COMPONENT_SHOOTER);
     // The player stands on the muzzle: the direction stays the default, never NaN.
     Step(10);
     EXPECT_GT(zero->GetShotCount(), 0);
     EXPECT_LE(zero->GetShotCount(), 10);
     EXPECT_FLOAT_EQ(zero->GetShootDirection().y, 1.0f);
-    auto* off = Get<CComponentShooter>("Off", COMPONENT_SHOOTER);
+    auto* off = ComponentOf<CComponentShooter>("Off", COMPONENT_SHOOTER);
     EXPECT_EQ(off->GetShotCount(), 0);
     SWorldEvent enable;
     enable.name = "ENABLE_SHOOTER";
@@ -215,8 +224,8 @@ TEST_F(ComponentAireShooterTest, ProjectileNamesParse)
     {
         const char* name;
         int32_t type;
-    } cases[] = {{"FIREBALL", 1}, {"HYDRA", 2}, {"FIREBALL_HYDRA", 3}, {"HELIOS", 4}, {"HELIOS_FRAG", 5},
-                 {"NUBE", 7},     {"SATIRO", 8}, {"fireball", 0},      {"", 0},         {"NUBES", 0}};
+    } cases[] = {{"FIREBALL", 1}, {"HYDRA", 2},  {"FIREBALL_HYDRA", 3}, {"HELIOS", 4}, {"HELIOS_FRAG", 5},
+                 {"NUBE", 7},     {"SATIRO", 8}, {"fireball", 0},       {"", 0},       {"NUBES", 0}};
     for (const SCase& c : cases)
         EXPECT_EQ(CComponentShooter::ParseProjectileType(c.name), c.type) << c.name;
 }
@@ -229,7 +238,7 @@ TEST_F(ComponentAireShooterTest, CloudShotsMoveStraightAlongTheShot)
                                     "*SHOOT_DIR { *X 1.0 *Y 0.0 } }") +
                         "}\n"),
               0);
-    auto* shooter = Get<CComponentShooter>("Cloudy", COMPONENT_SHOOTER);
+    auto* shooter = ComponentOf<CComponentShooter>("Cloudy", COMPONENT_SHOOTER);
     CEntity* cloud = shooter->Shoot();
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(cloud->GetType(), ENTITY_NUBE);

@@ -17,13 +17,11 @@ class ComponentArrastrableTest : public CGameTest
   protected:
     CComponentArrastrable* Drag(const char* name)
     {
-        CEntity* e = m_world.FindEntity(name, false);
-        return e ? dynamic_cast<CComponentArrastrable*>(e->GetComponent(COMPONENT_ARRASTRABLE)) : nullptr;
+        return ComponentOf<CComponentArrastrable>(name, COMPONENT_ARRASTRABLE);
     }
     CComponentRompible* Breakable(const char* name)
     {
-        CEntity* e = m_world.FindEntity(name, false);
-        return e ? dynamic_cast<CComponentRompible*>(e->GetComponent(COMPONENT_ROMPIBLE)) : nullptr;
+        return ComponentOf<CComponentRompible>(name, COMPONENT_ROMPIBLE);
     }
     Physics::CPhysicBody& Body(CComponentArrastrable* drag)
     {
@@ -49,16 +47,16 @@ TEST_F(ComponentArrastrableTest, ReleasedBlockWaitsReturnsAndAnnouncesLongEnough
             factory.SetMaker(type, [](int32_t t) -> CEntity* { return new CProbeEntity(t); });
         CWorld world(&factory);
         world.Init(SWorldServices());
-        world.LoadFromMemory("Levels/E1/Drag.txt",
-                             "*ENTITIES {\n" +
-                                 EntityBlock("DEFAULT", "Block", 0, 0,
-                                             "*ARRASTRABLE { *RETURN_TO_ORIGIN 1 *WAIT_TIME_BEFORE_RETURN 2.0 "
-                                             "*RETURN_SPEED 2.0 *RETURN_END_EVENT \"BACK\" "
-                                             "*RETURN_EVENT_MIN_LENGTH " +
-                                                 std::to_string(c.minLength) + " }") +
-                                 EntityBlock("DEFAULT", "Ear", 50, 0) + "}\n");
-        while (world.IsLoading())
-            world.LoadStep();
+        ASSERT_GT(LoadWorld(world,
+                            "*ENTITIES {\n" +
+                                EntityBlock("DEFAULT", "Block", 0, 0,
+                                            "*ARRASTRABLE { *RETURN_TO_ORIGIN 1 *WAIT_TIME_BEFORE_RETURN 2.0 "
+                                            "*RETURN_SPEED 2.0 *RETURN_END_EVENT \"BACK\" "
+                                            "*RETURN_EVENT_MIN_LENGTH " +
+                                                std::to_string(c.minLength) + " }") +
+                                EntityBlock("DEFAULT", "Ear", 50, 0) + "}\n",
+                            "Levels/E1/Drag.txt"),
+                  0);
         auto* ear = dynamic_cast<CProbeEntity*>(world.FindEntity("Ear", false));
         ear->ListenToWorldEvents();
         CEntity* block = world.FindEntity("Block", false);
@@ -96,7 +94,8 @@ TEST_F(ComponentArrastrableTest, ReleasedBlockWaitsReturnsAndAnnouncesLongEnough
 TEST_F(ComponentArrastrableTest, DisplacedIdleBlockReturnsFromWhereItWasPushed)
 {
     ASSERT_GT(LoadLevel("*ENTITIES {\n" +
-                        EntityBlock("DEFAULT", "Block", 0, 0, "*ARRASTRABLE { *RETURN_TO_ORIGIN 1 *RETURN_SPEED 4 }") +
+                        EntityBlock("DEFAULT", "Block", 0, 0,
+                                    "*ARRASTRABLE { *RETURN_TO_ORIGIN 1 *RETURN_SPEED 4 }") +
                         "}\n"),
               0);
     CComponentArrastrable* drag = Drag("Block");
@@ -128,10 +127,10 @@ TEST_F(ComponentArrastrableTest, LevelValuesAreHeldToSafeMinimums)
     } cases[] = {
         {"", 0.0f, 1.0f, false},
         {"*WEIGHT 2.0 *RETURN_SPEED 3.0", 2.0f, 3.0f, false},
-        {"*WEIGHT 0.05 *RETURN_SPEED 0.0", CComponentArrastrable::kMinWeight, CComponentArrastrable::kMinReturnSpeed,
-         false},
-        {"*WEIGHT -1.0 *RETURN_SPEED -2.0", CComponentArrastrable::kMinWeight, CComponentArrastrable::kMinReturnSpeed,
-         false},
+        {"*WEIGHT 0.05 *RETURN_SPEED 0.0", CComponentArrastrable::kMinWeight,
+         CComponentArrastrable::kMinReturnSpeed, false},
+        {"*WEIGHT -1.0 *RETURN_SPEED -2.0", CComponentArrastrable::kMinWeight,
+         CComponentArrastrable::kMinReturnSpeed, false},
         {"*USE_LIMITS 0", 0.0f, 1.0f, true},
         {"*DRAG_MAX_Y 4.0", 0.0f, 1.0f, true},
         {"*DRAG_MIN_Z -1.0 *DRAG_MAX_Z 1.0", 0.0f, 1.0f, false},
@@ -185,11 +184,12 @@ TEST_F(ComponentArrastrableTest, LimitsAndBlockedAxesHoldTheDragTarget)
 
 TEST_F(ComponentArrastrableTest, DragOfABodyPullsByWeightUnderSpeedLimitsGivenBackOnlyAfterADrag)
 {
-    ASSERT_GT(LoadLevel(std::string(kFloor) + "*ENTITIES {\n" +
-                        EntityBlock("DEFAULT", "Crate", 0, 0.5f,
-                                    "*RADIUS 0.5 *PHYSIC { *MASS 1.0 *BLOCK_Z 1 } *ARRASTRABLE { *WEIGHT 5.0 }") +
-                        "}\n"),
-              0);
+    ASSERT_GT(
+        LoadLevel(std::string(kFloor) + "*ENTITIES {\n" +
+                  EntityBlock("DEFAULT", "Crate", 0, 0.5f,
+                              "*RADIUS 0.5 *PHYSIC { *MASS 1.0 *BLOCK_Z 1 } *ARRASTRABLE { *WEIGHT 5.0 }") +
+                  "}\n"),
+        0);
     Step(30);
     CComponentArrastrable* drag = Drag("Crate");
     Physics::CPhysicBody& body = Body(drag);
@@ -268,11 +268,13 @@ TEST_F(ComponentArrastrableTest, RestoreOnDeathPutsABodyBackAtRest)
 TEST_F(ComponentArrastrableTest, BreakableGoesThroughItsPhasesThenExplodesOnceAndGoes)
 {
     UseProbes();
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" +
-                        EntityBlock("DEFAULT", "Pot", 0, 0,
-                                    "*ROMPIBLE { *MAX_FASES 2 *ROMPER_ON_EVENT \"HIT_POT\" *EXPLOTA_ANIM \"Boom\" }") +
-                        EntityBlock("DEFAULT", "Plain", 5, 0, "*ROMPIBLE { *MAX_FASES 1 }") + "}\n"),
-              0);
+    ASSERT_GT(
+        LoadLevel(
+            "*ENTITIES {\n" +
+            EntityBlock("DEFAULT", "Pot", 0, 0,
+                        "*ROMPIBLE { *MAX_FASES 2 *ROMPER_ON_EVENT \"HIT_POT\" *EXPLOTA_ANIM \"Boom\" }") +
+            EntityBlock("DEFAULT", "Plain", 5, 0, "*ROMPIBLE { *MAX_FASES 1 }") + "}\n"),
+        0);
     CComponentRompible* pot = Breakable("Pot");
     ASSERT_NE(pot, nullptr);
     const int32_t id = pot->GetOwner()->GetId();
@@ -308,11 +310,10 @@ uint64_t ReplayHash(const std::string& level)
     CEntityFactory factory;
     CWorld world(&factory);
     world.Init(SWorldServices());
-    world.LoadFromMemory("Levels/E1/Replay.txt", level);
-    while (world.IsLoading())
-        world.LoadStep();
+    if (LoadWorld(world, level, "Levels/E1/Replay.txt") <= 0) return 0;
     uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](const void* data, size_t size) {
+    auto mix = [&hash](const void* data, size_t size)
+    {
         const auto* bytes = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < size; ++i)
             hash = (hash ^ bytes[i]) * 1099511628211ull;
@@ -322,13 +323,15 @@ uint64_t ReplayHash(const std::string& level)
     {
         // The player drags the crate about for a while, then lets go.
         CEntity* crate = world.FindEntity("Crate", false);
-        auto* drag = crate ? dynamic_cast<CComponentArrastrable*>(crate->GetComponent(COMPONENT_ARRASTRABLE)) : nullptr;
+        auto* drag = crate ? dynamic_cast<CComponentArrastrable*>(crate->GetComponent(COMPONENT_ARRASTRABLE))
+                           : nullptr;
         if (drag && step < 300) drag->StartDrag(Math::V3(4.0f + float(step % 100) * 0.02f, 3.0f, 0));
         if (drag && step == 300) drag->StopDrag();
         if (step == 400 && player)
         {
             CEntity* raft = world.FindEntity("Raft", false);
-            if (auto* ride = raft ? dynamic_cast<CComponentRide*>(raft->GetComponent(COMPONENT_RIDE)) : nullptr)
+            if (auto* ride =
+                    raft ? dynamic_cast<CComponentRide*>(raft->GetComponent(COMPONENT_RIDE)) : nullptr)
                 ride->Mount(player);
         }
         if (step % 250 == 0)
@@ -362,21 +365,25 @@ TEST(ComponentReplay, EveryComponentReplaysTheSame)
 {
     const std::string level =
         std::string(kFloor) + "*ENTITIES {\n" + EntityBlock("CORVANE", "Corvane", 2, 2) +
-        EntityBlock("DEFAULT", "Lift", 0, 1,
-                    "*RADIUS 0.5 *PHYSIC { *KINEMATIC 1 } *MOVIL { *SPEED 2.0 *TARGETS { { *X 0.0 *Y 6.0 } { *X 0.0 "
-                    "*Y 1.0 } } }") +
+        EntityBlock(
+            "DEFAULT", "Lift", 0, 1,
+            "*RADIUS 0.5 *PHYSIC { *KINEMATIC 1 } *MOVIL { *SPEED 2.0 *TARGETS { { *X 0.0 *Y 6.0 } { *X 0.0 "
+            "*Y 1.0 } } }") +
         EntityBlock("DEFAULT", "Bob", 6, 3, "*MOVIL { *BEHAVIOUR \"OSCILLATE_IN_PLACE\" }") +
-        EntityBlock("DEFAULT", "Raft", 10, 1, "*RIDE { *FLOOR 0.5 } *MOVIL { *SPEED 1.0 *TARGETS { { *X 14.0 *Y 1.0 } "
-                                              "{ *X 10.0 *Y 1.0 } } }") +
+        EntityBlock("DEFAULT", "Raft", 10, 1,
+                    "*RIDE { *FLOOR 0.5 } *MOVIL { *SPEED 1.0 *TARGETS { { *X 14.0 *Y 1.0 } "
+                    "{ *X 10.0 *Y 1.0 } } }") +
         EntityBlock("DEFAULT", "Fan", 2, 2, "*RADIUS 4.0 *AIRE { *FORCE 0.5 *EFECTO_ARENAS 1 }") +
         EntityBlock("DEFAULT", "Cannon", -6, 4,
                     "*SHOOTER { *WAIT_TIME_NEXT_SHOT 1.5 *PROJECTILE_TYPE \"NUBE\" *PROJ_SPEED 2.0 }") +
         EntityBlock("DEFAULT", "Gun", -8, 4, "*SHOOTER { *WAIT_TIME_NEXT_SHOT 2.5 }") +
-        EntityBlock("DEFAULT", "Crate", 4, 0.5f,
-                    "*RADIUS 0.5 *PHYSIC { *MASS 1.0 *BLOCK_Z 1 } *ARRASTRABLE { *WEIGHT 2.0 *RETURN_TO_ORIGIN 1 "
-                    "*WAIT_TIME_BEFORE_RETURN 1.0 *RETURN_SPEED 3.0 *RETURN_END_EVENT \"HIT_POT\" }") +
-        EntityBlock("DEFAULT", "Pot", -3, 0.5f, "*ROMPIBLE { *MAX_FASES 2 *ROMPER_ON_EVENT \"HIT_POT\" "
-                                                 "*EXPLOTA_ANIM \"Boom\" }") +
+        EntityBlock(
+            "DEFAULT", "Crate", 4, 0.5f,
+            "*RADIUS 0.5 *PHYSIC { *MASS 1.0 *BLOCK_Z 1 } *ARRASTRABLE { *WEIGHT 2.0 *RETURN_TO_ORIGIN 1 "
+            "*WAIT_TIME_BEFORE_RETURN 1.0 *RETURN_SPEED 3.0 *RETURN_END_EVENT \"HIT_POT\" }") +
+        EntityBlock("DEFAULT", "Pot", -3, 0.5f,
+                    "*ROMPIBLE { *MAX_FASES 2 *ROMPER_ON_EVENT \"HIT_POT\" "
+                    "*EXPLOTA_ANIM \"Boom\" }") +
         "}\n";
     const uint64_t first = ReplayHash(level);
     EXPECT_EQ(ReplayHash(level), first);

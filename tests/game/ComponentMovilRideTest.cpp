@@ -13,16 +13,8 @@ namespace
 class ComponentMovilTest : public CGameTest
 {
   protected:
-    CComponentMovil* Movil(const char* name)
-    {
-        CEntity* e = m_world.FindEntity(name, false);
-        return e ? dynamic_cast<CComponentMovil*>(e->GetComponent(COMPONENT_MOVIL)) : nullptr;
-    }
-    CComponentRide* Ride(const char* name)
-    {
-        CEntity* e = m_world.FindEntity(name, false);
-        return e ? dynamic_cast<CComponentRide*>(e->GetComponent(COMPONENT_RIDE)) : nullptr;
-    }
+    CComponentMovil* Movil(const char* name) { return ComponentOf<CComponentMovil>(name, COMPONENT_MOVIL); }
+    CComponentRide* Ride(const char* name) { return ComponentOf<CComponentRide>(name, COMPONENT_RIDE); }
 };
 
 std::string Targets(std::initializer_list<float> xs)
@@ -36,12 +28,13 @@ std::string Targets(std::initializer_list<float> xs)
 
 TEST_F(ComponentMovilTest, TwoTargetsAreVisitedInTurnOrTheFirstPassStopsWithoutAutoAdvance)
 {
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" +
-                        EntityBlock("DEFAULT", "Cycling", 0, 0, "*MOVIL { *SPEED 2.0 " + Targets({4, 0}) + " }") +
-                        EntityBlock("DEFAULT", "Once", 0, 0,
-                                    "*MOVIL { *SPEED 2.0 *AUTO_ADVANCE 0 " + Targets({4, 0}) + " }") +
-                        "}\n"),
-              0);
+    ASSERT_GT(
+        LoadLevel("*ENTITIES {\n" +
+                  EntityBlock("DEFAULT", "Cycling", 0, 0, "*MOVIL { *SPEED 2.0 " + Targets({4, 0}) + " }") +
+                  EntityBlock("DEFAULT", "Once", 0, 0,
+                              "*MOVIL { *SPEED 2.0 *AUTO_ADVANCE 0 " + Targets({4, 0}) + " }") +
+                  "}\n"),
+        0);
     CComponentMovil* cycling = Movil("Cycling");
     ASSERT_NE(cycling, nullptr);
     EXPECT_EQ(cycling->GetBehaviour(), CComponentMovil::BEHAVIOUR_GOTO_TARGET);
@@ -50,7 +43,8 @@ TEST_F(ComponentMovilTest, TwoTargetsAreVisitedInTurnOrTheFirstPassStopsWithoutA
     for (int i = 0; i < 60 * 20; ++i)
     {
         Step();
-        if (visits.empty() || visits.back() != cycling->GetTargetIndex()) visits.push_back(cycling->GetTargetIndex());
+        if (visits.empty() || visits.back() != cycling->GetTargetIndex())
+            visits.push_back(cycling->GetTargetIndex());
         highest = std::max(highest, cycling->GetOwner()->GetPosition().x);
         lowest = std::min(lowest, cycling->GetOwner()->GetPosition().x);
     }
@@ -69,10 +63,11 @@ TEST_F(ComponentMovilTest, TwoTargetsAreVisitedInTurnOrTheFirstPassStopsWithoutA
 
 TEST_F(ComponentMovilTest, ASingleTargetStopsTheEntityThere)
 {
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" +
-                        EntityBlock("DEFAULT", "Lift", 0, 0, "*MOVIL { *SPEED 3.0 *TARGETS { { *Y 5.0 } } }") +
-                        "}\n"),
-              0);
+    ASSERT_GT(
+        LoadLevel("*ENTITIES {\n" +
+                  EntityBlock("DEFAULT", "Lift", 0, 0, "*MOVIL { *SPEED 3.0 *TARGETS { { *Y 5.0 } } }") +
+                  "}\n"),
+        0);
     CComponentMovil* lift = Movil("Lift");
     Step(60 * 5);
     EXPECT_EQ(lift->GetState(), CComponentMovil::MOVIL_NONE);
@@ -138,7 +133,8 @@ TEST_F(ComponentMovilTest, KinematicPlatformCarriesABoxAcrossAVolume)
                     "*RADIUS 2.0 *PHYSIC { *KINEMATIC 1 *FRICTION 1.0 } "
                     "*MOVIL { *SPEED 2.0 *TARGETS { { *X 10.0 *Y 0.5 } } }") +
         EntityBlock("DEFAULT", "Box", 0, 3.1f,
-                    "*RADIUS 0.5 *PHYSIC { *MASS 1.0 *BLOCK_Z 1 *BLOCK_ROTATION 1 *FRICTION 1.0 }") + "}\n";
+                    "*RADIUS 0.5 *PHYSIC { *MASS 1.0 *BLOCK_Z 1 *BLOCK_ROTATION 1 *FRICTION 1.0 }") +
+        "}\n";
     ASSERT_GT(LoadLevel(level), 0);
     CEntity* platform = m_world.FindEntity("Platform", false);
     CEntity* box = m_world.FindEntity("Box", false);
@@ -211,14 +207,15 @@ TEST_F(ComponentMovilTest, SinkingPlatformIsPushedDownThenBackUpOverOneSecond)
 
 TEST_F(ComponentMovilTest, IsWithinTestsTheEndsOfTheInterval)
 {
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" + EntityBlock("DEFAULT", "Raft", 10, 0, "*RIDE { *WIDTH 1.0 }") + "}\n"),
-              0);
+    ASSERT_GT(
+        LoadLevel("*ENTITIES {\n" + EntityBlock("DEFAULT", "Raft", 10, 0, "*RIDE { *WIDTH 1.0 }") + "}\n"),
+        0);
     CComponentRide* ride = Ride("Raft");
     struct SCase
     {
         float x, tolerance;
         bool within;
-    } cases[] = {{10, 0, true}, {11, 0, true}, {11.5f, 0.5f, true}, {11.6f, 0.5f, false},
+    } cases[] = {{10, 0, true},      {11, 0, true},       {11.5f, 0.5f, true}, {11.6f, 0.5f, false},
                  {8.5f, 0.5f, true}, {8.4f, 0.5f, false}, {20, 0, false}};
     for (const SCase& c : cases)
         EXPECT_EQ(ride->IsWithin(Math::V3(c.x, 0, 0), c.tolerance), c.within) << c.x << " " << c.tolerance;
