@@ -4,7 +4,13 @@
 
 #include "game/components/Component.h"
 
+#include "game/components/ComponentAire.h"
+#include "game/components/ComponentArrastrable.h"
+#include "game/components/ComponentMovil.h"
 #include "game/components/ComponentPhysic.h"
+#include "game/components/ComponentRide.h"
+#include "game/components/ComponentRompible.h"
+#include "game/components/ComponentShooter.h"
 
 namespace
 {
@@ -18,13 +24,13 @@ struct SKindRow
 
 SKindRow kKinds[COMPONENT_KIND_COUNT] = {
     {"", "", nullptr},
-    {"MOVIL", "COMPONENT_MOVIL", nullptr},
-    {"ARRASTRABLE", "COMPONENT_ARRASTRABLE", nullptr},
-    {"SHOOTER", "COMPONENT_SHOOTER", nullptr},
-    {"RIDE", "COMPONENT_RIDE", nullptr},
-    {"AIRE", "COMPONENT_AIRE", nullptr},
+    {"MOVIL", "COMPONENT_MOVIL", MakeComponentMovil},
+    {"ARRASTRABLE", "COMPONENT_ARRASTRABLE", MakeComponentArrastrable},
+    {"SHOOTER", "COMPONENT_SHOOTER", MakeComponentShooter},
+    {"RIDE", "COMPONENT_RIDE", MakeComponentRide},
+    {"AIRE", "COMPONENT_AIRE", MakeComponentAire},
     {"PHYSIC", "COMPONENT_PHYSIC", MakeComponentPhysic},
-    {"ROMPIBLE", "COMPONENT_ROMPIBLE", nullptr},
+    {"ROMPIBLE", "COMPONENT_ROMPIBLE", MakeComponentRompible},
 };
 
 const SKindRow* Row(int32_t kind)

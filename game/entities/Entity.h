@@ -238,6 +238,8 @@ class CEntity : public IWorldEventReceiver
     const SVector3& GetVelocity() const { return m_velocity; }
     void SetVelocity(SVector3 velocity) { m_velocity = velocity; }
     void AddImpulse(SVector3 impulse) { m_impulse = m_impulse + impulse; }
+    void ClearImpulse() { m_impulse = {}; }
+    const SVector3& GetImpulse() const { return m_impulse; }
     void SetFriction(float x, float y)
     {
         m_friction[0] = x;

@@ -214,10 +214,33 @@ TEST_F(EntityTest, ComponentsAreReadAndUpdatedInTheirFixedOrders)
 
 TEST_F(EntityTest, KindsWithoutAClassAreSkipped)
 {
+    // Every kind has its class now: take three makers out to stand for missing ones.
+    const ComponentMaker movil = SetComponentMaker(COMPONENT_MOVIL, nullptr);
+    const ComponentMaker aire = SetComponentMaker(COMPONENT_AIRE, nullptr);
+    const ComponentMaker shooter = SetComponentMaker(COMPONENT_SHOOTER, nullptr);
     CEntity* e = FromBlock("*MOVIL { *SPEED 2.0 } *AIRE { *FORCE 1.0 } *UNKNOWN { }");
     EXPECT_TRUE(e->GetComponents().empty());
     EXPECT_EQ(e->AddComponent(COMPONENT_SHOOTER), nullptr);
     EXPECT_EQ(e->AddComponent(99), nullptr);
     EXPECT_EQ(e->AddComponent(-1), nullptr);
+    SetComponentMaker(COMPONENT_MOVIL, movil);
+    SetComponentMaker(COMPONENT_AIRE, aire);
+    SetComponentMaker(COMPONENT_SHOOTER, shooter);
+    Step(2);
+}
+
+TEST_F(EntityTest, EveryKindIsBuiltFromItsBlock)
+{
+    CEntity* e = FromBlock("*MOVIL { } *ARRASTRABLE { } *SHOOTER { *SHOOTER_ENABLED 0 } *RIDE { } *AIRE { } "
+                           "*ROMPIBLE { }");
+    for (int32_t kind = COMPONENT_MOVIL; kind < COMPONENT_KIND_COUNT; ++kind)
+    {
+        if (kind == COMPONENT_PHYSIC) continue;
+        IComponent* component = e->GetComponent(kind);
+        ASSERT_NE(component, nullptr) << kind;
+        std::string text;
+        component->DebugPrint(text);
+        EXPECT_EQ(text.rfind(std::string("****   ") + GetComponentTitle(kind) + "   ****\n", 0), 0u) << text;
+    }
     Step(2);
 }

@@ -22,11 +22,16 @@ void CGameTest::UseProbes()
 
 int CGameTest::LoadLevel(const std::string& text, const char* name)
 {
-    if (!m_world.LoadFromMemory(name, text)) return -1;
+    return LoadWorld(m_world, text, name);
+}
+
+int LoadWorld(CWorld& world, const std::string& text, const char* name)
+{
+    if (!world.LoadFromMemory(name, text)) return -1;
     int steps = 0;
-    while (m_world.IsLoading() && steps < 10000)
+    while (world.IsLoading() && steps < 10000)
     {
-        m_world.LoadStep();
+        world.LoadStep();
         ++steps;
     }
     return steps;

@@ -65,6 +65,10 @@ class CProbeEntity : public CEntity
 std::string EntityBlock(const std::string& type, const std::string& name, float x, float y,
                         const std::string& extra = "");
 
+// Loads the text into an initialised world and runs the loader to its end;
+// the number of steps run, or -1 when the text is refused.
+int LoadWorld(CWorld& world, const std::string& text, const char* name = "Levels/E1/Test.txt");
+
 class CGameTest : public ::testing::Test
 {
   protected:
@@ -77,6 +81,12 @@ class CGameTest : public ::testing::Test
     {
         for (int i = 0; i < count; ++i)
             m_world.Update(kStep);
+    }
+    // The component of a kind of the first entity of the name, as its class.
+    template <class T> T* ComponentOf(const std::string& name, int32_t kind) const
+    {
+        CEntity* e = m_world.FindEntity(name, false);
+        return e ? dynamic_cast<T*>(e->GetComponent(kind)) : nullptr;
     }
     CProbeEntity* Probe(const std::string& name) const
     {
