@@ -206,6 +206,10 @@ class CLevelLint
                     (i < j || !BoxInside(solids[j]->box, solids[i]->box)))
                     Add(LEVEL_PROBLEM_TRAPPED, VolumePath(world, solids[i]),
                         "lies wholly inside " + VolumePath(world, solids[j]));
+        // Entity boxes (VOLUME, CALC_VOLUME) stand still and solid too: one
+        // around a falling body, its own included, holds it.
+        for (const SVolumeRecord& v : world.GetVolumes())
+            if (v.ownerId != 0 && v.kind == Physics::VOLUME_SOLID && !v.ignoreDynamics) solids.push_back(&v);
         const std::vector<CEntity*>& entities = world.GetEntities();
         for (const CEntity* entity : entities)
         {
@@ -273,6 +277,11 @@ class CLevelLint
 
     static std::string VolumePath(const CWorld& world, const SVolumeRecord* volume)
     {
+        if (volume->ownerId != 0)
+        {
+            const CEntity* owner = world.FindEntityById(volume->ownerId);
+            return "the VOLUME of '" + (owner ? owner->GetName() : std::string()) + "'";
+        }
         // Level volumes are kept in file order, entity boxes aside.
         uint32_t index = 0;
         for (const SVolumeRecord& v : world.GetVolumes())
