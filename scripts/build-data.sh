@@ -25,8 +25,9 @@ if [ -d "$src/packs" ]; then
     done
 fi
 # Fragments run in name order, except the ones listed in late: they read what
-# the others build (the animation clips take their skeletons from the models).
-late="build-data-anims.sh"
+# the others build (the animation clips take their skeletons from the models, the
+# level lint looks up the models the levels name).
+late="build-data-anims.sh build-data-levels.sh"
 for step in "$here"/build-data-*.sh; do
     [ -e "$step" ] || continue
     case " $late " in *" $(basename "$step") "*) continue ;; esac

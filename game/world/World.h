@@ -28,6 +28,7 @@
 #include "core/math/Vector.h"
 #include "core/refcount/RefPtr.h"
 #include "game/world/LevelData.h"
+#include "game/world/LevelDiagnostics.h"
 #include "game/world/WorldEvent.h"
 #include "game/world/WorldServices.h"
 
@@ -85,6 +86,8 @@ class CWorld
     // Loads a level held in memory; name stands for its path.
     bool LoadFromMemory(const char* name, const std::string& text);
     void LoadStep();
+    // Receives what the loader skips or clamps (null: nobody listens).
+    void SetLevelDiagnostics(ILevelDiagnostics* sink) { m_diagnostics = sink; }
     bool IsLoading() const { return m_loadStep != 0; }
     int32_t GetLoadStep() const { return m_loadStep; }
     const std::string& GetLevelName() const { return m_levelName; }
@@ -183,8 +186,11 @@ class CWorld
     void EraseFromLists(CEntity* entity);
     bool InStreamRange(const CEntity* entity, Math::SVector3 centre) const;
     void ReleaseLevelFile();
+    void Note(ELevelProblem kind, const std::string& path, const std::string& detail) const;
+    void NoteClampedSize(const CDefBlock& block, const std::string& path, const char* key, float minimum) const;
 
     CEntityFactory* m_factory = nullptr;
+    ILevelDiagnostics* m_diagnostics = nullptr;
     std::unique_ptr<CEntityFactory> m_ownFactory;
     SWorldServices m_services;
     bool m_initialised = false;

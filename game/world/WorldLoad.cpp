@@ -51,6 +51,11 @@ CDefBlock OpenBlock(const CDefBlock& section, uint32_t index)
     return block;
 }
 
+std::string BlockPath(const char* section, uint32_t index)
+{
+    return std::string(section) + "[" + std::to_string(index) + "]";
+}
+
 uint32_t CountBlocks(const CDefBlock& root, const char* section)
 {
     CDefBlock block = root.GetChild(section);
@@ -87,6 +92,26 @@ bool CWorld::BeginLoad(const char* path)
     m_loadStep = 1;
     m_loadIndex = 0;
     return true;
+}
+
+void CWorld::Note(ELevelProblem kind, const std::string& path, const std::string& detail) const
+{
+    if (m_diagnostics) m_diagnostics->OnLevelProblem(kind, path, detail);
+}
+
+// Sizes are held above a minimum; a listener hears of every component raised.
+void CWorld::NoteClampedSize(const CDefBlock& block, const std::string& path, const char* key, float minimum) const
+{
+    if (!m_diagnostics || !block.GetChild(key).IsValid()) return;
+    const CDefBlock size = block.GetChild(key);
+    for (const char* axis : {"X", "Y", "Z"})
+    {
+        if (!size.HasKey(axis)) continue;
+        const float raw = size.GetFloat(axis, 0);
+        if (!(raw >= minimum))
+            Note(LEVEL_PROBLEM_CLAMPED, path + "/" + key, std::string(axis) + " " + std::to_string(raw) +
+                                                               " raised to " + std::to_string(minimum));
+    }
 }
 
 void CWorld::ReleaseLevelFile()
@@ -184,12 +209,18 @@ void CWorld::LoadEnvironment()
 void CWorld::LoadLights()
 {
     CDefBlock section = m_root.GetChild("LIGHTS");
-    if (!section.IsValid() || !m_services.lights) return;
+    // Without a light manager nothing is made, but a listener still hears
+    // what the blocks hold.
+    if (!section.IsValid() || (!m_services.lights && !m_diagnostics)) return;
     if (!section.IsComplete()) section.Expand(-1);
     Engine::CLightManager* manager = m_services.lights;
     for (uint32_t i = 0; i < section.GetChildCount(); ++i)
     {
         CDefBlock block = OpenBlock(section, i);
+        if (block.HasKey("RADIUS") && !(block.GetFloat("RADIUS", 0) >= CEntity::kMinSize))
+            Note(LEVEL_PROBLEM_CLAMPED, BlockPath("LIGHTS", i) + "/RADIUS",
+                 std::to_string(block.GetFloat("RADIUS", 0)) + " raised to " + std::to_string(CEntity::kMinSize));
+        if (!manager) continue;
         const Engine::SColor colour = ReadLevelColour(block, "COLOR", Engine::MakeColor(1, 1, 1, 1));
         const float mult = ReadLevelFloat(block, "MULT", 1.0f);
         Engine::ILight* light = nullptr;
@@ -226,10 +257,18 @@ void CWorld::LoadLights()
 
 void CWorld::LoadMesh(const CDefBlock& block)
 {
+    const std::string where = BlockPath("MESHES", m_loadIndex);
     const char* file = block.GetString("FILE", nullptr);
-    if (!file) return;
+    if (!file)
+    {
+        Note(LEVEL_PROBLEM_SKIPPED, where, "a mesh without FILE");
+        return;
+    }
+    NoteClampedSize(block, where, "SCALE", CEntity::kMinSize);
     std::string path = std::string("Models/") + file + ".mdl";
     Engine::CModelInstance* instance = LoadStaticMesh(path.c_str());
+    if (!instance && m_services.models)
+        Note(LEVEL_PROBLEM_MISSING_FILE, where + "/FILE", path + " not loaded: the error model stands in");
     if (!instance) instance = LoadStaticMesh(CEntity::kErrorModel);
     if (!instance) return;
     instance->SetPosition(ReadLevelVector(block, "POS", {}));
@@ -243,8 +282,16 @@ void CWorld::LoadMesh(const CDefBlock& block)
 
 void CWorld::LoadEntity(const CDefBlock& block)
 {
-    CEntity* entity = m_factory->CreateEntity(CEntityFactory::GetTypeId(block.GetString("TYPE", "")));
-    if (!entity) return;
+    const std::string where = BlockPath("ENTITIES", m_loadIndex);
+    const char* type = block.GetString("TYPE", "");
+    CEntity* entity = m_factory->CreateEntity(CEntityFactory::GetTypeId(type));
+    if (!entity)
+    {
+        Note(LEVEL_PROBLEM_UNKNOWN_TYPE, where + "/TYPE", std::string("'") + type + "': entity skipped");
+        return;
+    }
+    NoteClampedSize(block, where, "SCALE", CEntity::kMinSize);
+    NoteClampedSize(block, where, "VOLUME", CEntity::kMinSize);
     entity->SetName(block.GetString("NAME", ""));
     entity->Init(this);
     entity->ReadKeys(block);
@@ -269,6 +316,7 @@ void CWorld::LoadVolumes()
     for (uint32_t i = 0; i < section.GetChildCount(); ++i)
     {
         CDefBlock block = OpenBlock(section, i);
+        NoteClampedSize(block, BlockPath("VOLUMES", i), "SCALE", CEntity::kMinSize);
         Physics::SCollisionBox box;
         box.center = ReadLevelVector(block, "POS", {});
         box.halfExtents = ReadLevelSize(block, "SCALE", Math::V3(1, 1, 1), CEntity::kMinSize) * 0.5f;
@@ -286,6 +334,7 @@ void CWorld::LoadCameraVolumes()
     for (uint32_t i = 0; i < section.GetChildCount(); ++i)
     {
         CDefBlock block = OpenBlock(section, i);
+        NoteClampedSize(block, BlockPath("CAMVOLS", i), "SCALE", 0.0f);
         SCameraVolume volume;
         volume.centre = ReadLevelVector(block, "POS", {});
         // A camera volume may be flat (size 0 on an axis), never negative.
@@ -318,4 +367,20 @@ void CWorld::FinishLoad()
     for (size_t i = 0; i < m_entities.size(); ++i)
         m_entities[i]->OnLevelLoaded();
     RefreshActiveSet();
+}
+
+const char* GetLevelProblemName(ELevelProblem kind)
+{
+    switch (kind)
+    {
+    case LEVEL_PROBLEM_UNKNOWN_BLOCK: return "unknown-block";
+    case LEVEL_PROBLEM_UNKNOWN_KEY: return "unknown-key";
+    case LEVEL_PROBLEM_UNKNOWN_TYPE: return "unknown-type";
+    case LEVEL_PROBLEM_DUPLICATE_NAME: return "duplicate-name";
+    case LEVEL_PROBLEM_MISSING_FILE: return "missing-file";
+    case LEVEL_PROBLEM_SKIPPED: return "skipped";
+    case LEVEL_PROBLEM_CLAMPED: return "clamped";
+    case LEVEL_PROBLEM_TRAPPED: return "trapped";
+    }
+    return "problem";
 }

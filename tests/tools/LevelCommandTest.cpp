@@ -1,0 +1,142 @@
+// halcyra-tool level: lint finds each kind of problem at its block and passes
+// the demo levels as built; info counts what a level holds.
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace
+{
+// A data root holding one model, so that only other names are missing.
+class LevelCommand : public ::testing::Test
+{
+  protected:
+    void SetUp() override { WriteTestFile(m_dir / "data/DataPC/Models/Have.mdl", "model"); }
+    SToolResult Lint(const std::string& text)
+    {
+        WriteTestFile(m_dir / "L.txt", text);
+        return RunTool({"level", "lint", m_dir / "L.txt", "--data", m_dir / "data"});
+    }
+    CTempDir m_dir;
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+const char* kBody = "*POS { *X 0 *Y 5 *Z 0 } *VOLUME { *X 1 *Y 1 *Z 1 } *PHYSIC { *SHAPE BOX *MASS 1 }";
+const char* kFreeBody = "*POS { *X 0 *Y 5 *Z 0 } *RADIUS 0.5 *PHYSIC { *SHAPE BOX *MASS 1 }";
+} // namespace
+
+TEST_F(LevelCommand, CleanLevelPasses)
+{
+    const SToolResult r =
+        Lint(std::string("*VERSION 1 *TITLE \"T\"\n*ENVIRONMENT { *FOG_END 90 *FOG_COLOR { *R 1 *G 0.5 *B 0 } }\n"
+                         "*LIGHTS { { *POS { *X 1 } *RADIUS 4 } }\n*MESHES { { *FILE Have } }\n"
+                         "*ENTITIES { { *TYPE CORVANE *NAME \"Corvane\" *MODELS { { *FILE Have } } ") +
+             kFreeBody + " } }\n*VOLUMES { { *POS { *Y -1 } *SCALE { *X 10 *Y 2 *Z 4 } } }\n"
+                     "*CAMVOLS { { *POS { *X 0 } *SCALE { *X 10 *Y 10 *Z 0 } *MINX -5 } }\n");
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(LevelCommand, LintFindsEachProblemAtItsBlock)
+{
+    struct SCase
+    {
+        const char* level;
+        const char* line; // the one line expected after "FILE: "
+    };
+    const std::string body = kFreeBody;
+    const SCase cases[] = {
+        {"*WEATHER { }", "unknown-block: WEATHER"},
+        {"*ENTITIES { { *TYPE DEFAULT *NAME A *COLOUR 1 } }", "unknown-key: ENTITIES[0]/COLOUR"},
+        {"*ENTITIES { { *TYPE DEFAULT *NAME A *PHYSIC { *WEIGHT 2 } } }", "unknown-key: ENTITIES[0]/PHYSIC/WEIGHT"},
+        {"*VOLUMES { { *POS { *Y -1 *W 1 } } }", "unknown-key: VOLUMES[0]/POS/W"},
+        {"*ENVIRONMENT { *FOG { *R 1 } }", "unknown-block: ENVIRONMENT/FOG"},
+        {"*ENTITIES { { *TYPE DRAGON *NAME A } }", "unknown-type: ENTITIES[0]/TYPE: 'DRAGON': entity skipped"},
+        {"*ENTITIES { { *TYPE DEFAULT *NAME A } { *TYPE DEFAULT *NAME B } { *TYPE DEFAULT *NAME A } }",
+         "duplicate-name: ENTITIES[2]/NAME: 'A' already names ENTITIES[0]"},
+        {"*MESHES { { *FILE Have } { *FILE Gone } }", "missing-file: MESHES[1]/FILE: Models/Gone.mdl"},
+        {"*ENTITIES { { *TYPE DEFAULT *NAME A *MODELS { { *FILE Gone } } } }",
+         "missing-file: ENTITIES[0]/MODELS[0]/FILE: Models/Gone.mdl"},
+        {"*ENTITIES { { *TYPE DEFAULT *NAME A *PARTICLES_2 Smoke } }",
+         "missing-file: ENTITIES[0]/PARTICLES_2: ParticleSystems/Smoke.ps"},
+        {"*MESHES { { } }", "skipped: MESHES[0]: a mesh without FILE"},
+        {"*VOLUMES { { *SCALE { *X 1 *Y 0 *Z 1 } } }", "clamped: VOLUMES[0]/SCALE: Y 0.000000 raised to 0.001000"},
+        {"*LIGHTS { { *RADIUS -2 } }", "clamped: LIGHTS[0]/RADIUS: -2.000000 raised to 0.001000"},
+        {"*CAMVOLS { { *SCALE { *X -4 } } }", "clamped: CAMVOLS[0]/SCALE: X -4.000000 raised to 0.000000"},
+        {"*VOLUMES { { *SCALE { *X 10 *Y 10 *Z 10 } } { *SCALE { *X 2 *Y 2 *Z 2 } *IGNORE_DYNAMICS 1 } "
+         "{ *POS { *X 1 } *SCALE { *X 2 *Y 2 *Z 2 } } }",
+         "trapped: VOLUMES[2]: lies wholly inside VOLUMES[0]"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        const SToolResult r = Lint(c.level);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(Lines(r.out), std::vector<std::string>{m_dir / "L.txt" + ": " + c.line});
+    }
+    // A dynamic body inside a solid volume is trapped; a kinematic one and a
+    // volume that lets dynamic bodies through are not.
+    const std::string inside = "*VOLUMES { { *POS { *Y 5 } *SCALE { *X 4 *Y 4 *Z 4 } } }\n";
+    SToolResult r = Lint(inside + "*ENTITIES { { *TYPE DEFAULT *NAME Box " + body + " } }");
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{m_dir / "L.txt" + ": trapped: ENTITIES 'Box': the body "
+                                                                        "starts inside VOLUMES[0]"});
+    // An entity's own box holds its body as fast as a level volume.
+    r = Lint(std::string("*ENTITIES { { *TYPE DEFAULT *NAME Box ") + kBody + " } }");
+    EXPECT_EQ(Lines(r.out), std::vector<std::string>{m_dir / "L.txt" + ": trapped: ENTITIES 'Box': the body "
+                                                                        "starts inside the VOLUME of 'Box'"});
+    r = Lint(inside + "*ENTITIES { { *TYPE DEFAULT *NAME Box *POS { *Y 5 } *PHYSIC { *KINEMATIC 1 } } }");
+    EXPECT_EQ(r.status, 0) << r.out;
+    r = Lint("*VOLUMES { { *POS { *Y 5 } *SCALE { *X 4 *Y 4 *Z 4 } *IGNORE_DYNAMICS 1 } }\n"
+             "*ENTITIES { { *TYPE DEFAULT *NAME Box " +
+             body + " } }");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST_F(LevelCommand, UnreadableOrNotALevel)
+{
+    SToolResult r = RunTool({"level", "lint", m_dir / "none.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+    r = RunTool({"level", "frobnicate", m_dir / "none.txt"});
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(LevelCommand, InfoCountsSectionsTypesAndBounds)
+{
+    WriteTestFile(m_dir / "L.txt", "*LIGHTS { { } { *POS { *X -3 } } }\n*MESHES { { *FILE Have *POS { *Z -20 } } }\n"
+                                   "*ENTITIES { { *TYPE CORVANE *POS { *X 2 *Y 1 } } { *TYPE DEFAULT } "
+                                   "{ *TYPE DEFAULT *POS { *Y 7.5 } } }\n*VOLUMES { { } }\n");
+    const SToolResult r = RunTool({"level", "info", m_dir / "L.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"sections\": {\"ENVIRONMENT\": 0, \"LIGHTS\": 2, \"MESHES\": 1, \"ENTITIES\": 3, "
+                         "\"VOLUMES\": 1, \"CAMVOLS\": 0}"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\"types\": {\"CORVANE\": 1, \"DEFAULT\": 2}"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"bounds\": {\"min\": [-3, 0, -20], \"max\": [2, 7.5, 0]}"), std::string::npos) << r.out;
+}
+
+// The demo's levels lint clean against the models the data build makes.
+TEST_F(LevelCommand, DemoLevelsLintCleanAsBuilt)
+{
+    const std::string source = HALCYRA_SOURCE_DIR;
+    const std::string out = m_dir / "built";
+    for (const char* step : {"build-data-models.sh", "build-data-levels.sh"})
+    {
+        const std::string command = "bash '" + source + "/scripts/" + step + "' '" + HALCYRA_TOOL_PATH + "' '" +
+                                    source + "/data-src' '" + out + "' > '" + (m_dir / "log") + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << step << ":\n" << ReadTestFile(m_dir / "log");
+    }
+    EXPECT_TRUE(TestFileExists(out + "/DataPC/Levels/E1/L1.txt"));
+}
