@@ -23,7 +23,7 @@ for film in "$src"/cinematics/*.cin; do
     name=$(basename "$film" .cin)
     cp "$film" "$out/DataPC/Cinematics/$name.cin"
     cp "$film" "$out/DataPC/Cinematics/${name}Japan.cin"
-    # The audio fragment runs before this one: every piece must be there.
+    # The music fragment runs before this one (it is late in build-data.sh): every piece must be there.
     report=$("$tool" cin info --data "$out" "$film")
     if grep -q '"playable": false' <<< "$report"; then
         echo "build-data-cinematics: $film names music the game cannot play" >&2

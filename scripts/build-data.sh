@@ -26,8 +26,8 @@ if [ -d "$src/packs" ]; then
 fi
 # Fragments run in name order, except the ones listed in late: they read what
 # the others build (the animation clips take their skeletons from the models, the
-# level lint looks up the models the levels name).
-late="build-data-anims.sh build-data-levels.sh"
+# level lint looks up the models the levels name, the films check the music pieces they name).
+late="build-data-anims.sh build-data-levels.sh build-data-cinematics.sh"
 for step in "$here"/build-data-*.sh; do
     [ -e "$step" ] || continue
     case " $late " in *" $(basename "$step") "*) continue ;; esac
