@@ -93,13 +93,17 @@ class PostProcessGoldenGl : public CEngineFixture
         m_camera->SetNear(1);
         m_camera->SetFar(200);
         E().SetClearColor(MakeColor(0.08f, 0.08f, 0.12f, 1));
-        CDirectionalLight* sun = E().GetLightManager()->CreateDirectionalLight();
+        CDirectionalLight* sun = NewSun();
         sun->SetDirection(Normalize(V3(-0.4f, -0.8f, -0.5f)));
         sun->SetColor(MakeColor(1, 0.95f, 0.85f, 1));
     }
 
     void TearDown() override
     {
+        // The test holds the one reference of every light it made.
+        for (CDirectionalLight* light : m_lights)
+            light->Release();
+        m_lights.clear();
         if (m_env.GetEngine())
         {
             E().GetLightManager()->Shutdown();
@@ -171,8 +175,16 @@ class PostProcessGoldenGl : public CEngineFixture
         return count;
     }
 
+    CDirectionalLight* NewSun()
+    {
+        CDirectionalLight* light = E().GetLightManager()->CreateDirectionalLight();
+        m_lights.push_back(light);
+        return light;
+    }
+
     TRefPtr<CCamera> m_camera;
     std::vector<TRefPtr<CModelInstance>> m_boxes;
+    std::vector<CDirectionalLight*> m_lights;
 };
 } // namespace
 
@@ -199,7 +211,7 @@ TEST_F(PostProcessGoldenGl, BloomGlowsAroundABrightBox)
 TEST_F(PostProcessGoldenGl, ABoxCastsItsShadowOntoTheFloor)
 {
     CLightManager& lights = *E().GetLightManager();
-    CDirectionalLight* sun = lights.CreateDirectionalLight();
+    CDirectionalLight* sun = NewSun();
     sun->SetUseShadows(true);
     sun->SetDirection(Normalize(V3(0.3f, -1, 0.2f)));
     lights.SetShadowColor(MakeColor(0.3f, 0.3f, 0.45f, 1));
@@ -217,7 +229,7 @@ TEST_F(PostProcessGoldenGl, ABoxCastsItsShadowOntoTheFloor)
 TEST_F(PostProcessGoldenGl, ALightmappedCorner)
 {
     CLightManager& lights = *E().GetLightManager();
-    lights.CreateDirectionalLight()->SetUseShadows(true);
+    NewSun()->SetUseShadows(true);
     const uint32_t receive = CModelInstance::FLAG_RECEIVE_SHADOWS;
     ASSERT_TRUE(Box("Grey", V3(0, -1.1f, 0), V3(4, 0.2f, 4), receive));     // floor
     ASSERT_TRUE(Box("Grey", V3(0, 0.9f, -2.1f), V3(4, 4, 0.2f), receive));  // back wall

@@ -38,6 +38,10 @@ class ShadowsAndLightmapsGl : public CEngineFixture
 
     void TearDown() override
     {
+        // The test holds the one reference of every light it made.
+        for (CDirectionalLight* light : m_lights)
+            light->Release();
+        m_lights.clear();
         if (m_env.GetEngine())
         {
             L().Shutdown(); // lets go of the items before the instances go
@@ -47,6 +51,13 @@ class ShadowsAndLightmapsGl : public CEngineFixture
     }
 
     CLightManager& L() { return *E().GetLightManager(); }
+    CDirectionalLight* NewSun()
+    {
+        CDirectionalLight* light = L().CreateDirectionalLight();
+        m_lights.push_back(light);
+        return light;
+    }
+    std::vector<CDirectionalLight*> m_lights;
     CShadowsAndLightmaps& S() { return *static_cast<CShadowsAndLightmaps*>(L().GetExtension()); }
 
     // A shadow-receiving instance whose packing size is `size` at z.
@@ -63,7 +74,7 @@ class ShadowsAndLightmapsGl : public CEngineFixture
         return instance;
     }
 
-    void ShadowLight() { L().CreateDirectionalLight()->SetUseShadows(true); }
+    void ShadowLight() { NewSun()->SetUseShadows(true); }
 
     void WriteLightmap(const char* level, uint32_t n)
     {
@@ -191,7 +202,7 @@ TEST_F(ShadowsAndLightmapsGl, ProjectorFramesTheCasterAlongTheShadowDirection)
     EXPECT_EQ(E().GetRenderTargetDepth(), 0u);
 
     // A shadow-casting sun turns the direction.
-    CDirectionalLight* sun = L().CreateDirectionalLight();
+    CDirectionalLight* sun = NewSun();
     sun->SetUseShadows(true);
     sun->SetDirection(Normalize(V3(1, -1, 0)));
     const SVector3 d = S().GetShadowDirection();
@@ -241,7 +252,7 @@ TEST_F(ShadowsAndLightmapsGl, WithoutRenderTargetsThereAreNoShadows)
 TEST_F(ShadowsAndLightmapsGl, WithoutAShadowLightTheStepEndsAtOnceAndTheLevelLoadsOn)
 {
     ASSERT_NE(Receiver(1), nullptr);
-    L().CreateDirectionalLight(); // no shadows
+    NewSun(); // no shadows
     EXPECT_EQ(RunLightmapStep("L"), std::vector<int32_t>{-1});
     EXPECT_FALSE(L().BeginLightmaps());
     EXPECT_EQ(S().GetWorkingTexture(0), -1);
