@@ -75,7 +75,33 @@ bool CWorld::Init(const SWorldServices& services)
     m_services = services;
     m_initialised = true;
     m_time = 0;
+    if (!m_sequences)
+        if (WorldSequencesMaker make = GetWorldSequencesMaker())
+        {
+            m_sequences = make();
+            if (m_sequences && !m_sequences->Init(this)) m_sequences.reset();
+        }
     return true;
+}
+
+namespace
+{
+WorldSequencesMaker g_sequencesMaker = nullptr;
+}
+
+void SetWorldSequencesMaker(WorldSequencesMaker maker)
+{
+    g_sequencesMaker = maker;
+}
+
+WorldSequencesMaker GetWorldSequencesMaker()
+{
+    return g_sequencesMaker;
+}
+
+void CWorld::Draw()
+{
+    if (m_sequences) m_sequences->Draw();
 }
 
 void CWorld::Shutdown()
@@ -100,6 +126,12 @@ void CWorld::Shutdown()
     m_cameraVolumes.clear();
     ReleaseLevelFile();
     m_loadStep = 0;
+    if (m_sequences)
+    {
+        m_sequences->Release();
+        m_sequences.reset();
+    }
+    m_hooks = {};
     m_initialised = false;
 }
 
@@ -119,7 +151,7 @@ void CWorld::Update(float dt)
         }
     }
     if (m_physics->IsInitialised()) m_volumeManager->Advance(dt);
-    // The level's sequences advance here once they exist.
+    if (m_sequences) m_sequences->Update(dt);
     if (!m_frozen)
     {
         // Entities spawned by an update join the active list behind the

@@ -27,6 +27,7 @@
 #include "core/defblock/DefBlock.h"
 #include "core/math/Vector.h"
 #include "core/refcount/RefPtr.h"
+#include "game/world/GameHooks.h"
 #include "game/world/LevelData.h"
 #include "game/world/LevelDiagnostics.h"
 #include "game/world/WorldEvent.h"
@@ -94,6 +95,9 @@ class CWorld
 
     // The fixed step.
     void Update(float dt);
+    // Once per rendered frame: what the level draws besides its scene nodes
+    // (the sequences' bars, message box and dialog line).
+    void Draw();
     float GetLastStep() const { return m_lastStep; }
     // Seconds of simulation since Init.
     double GetTime() const { return m_time; }
@@ -111,6 +115,10 @@ class CWorld
     const std::vector<CEntity*>& GetActiveEntities() const { return m_active; }
     bool IsActive(const CEntity* entity) const;
     CEntityFactory* GetFactory() const { return m_factory; }
+
+    IWorldSequences* GetSequences() const { return m_sequences.get(); }
+    void SetGameHooks(const SGameHooks& hooks) { m_hooks = hooks; }
+    const SGameHooks& GetGameHooks() const { return m_hooks; }
 
     // Events.
     void AddEventReceiver(IWorldEventReceiver* receiver);
@@ -192,6 +200,8 @@ class CWorld
     CEntityFactory* m_factory = nullptr;
     ILevelDiagnostics* m_diagnostics = nullptr;
     std::unique_ptr<CEntityFactory> m_ownFactory;
+    std::unique_ptr<IWorldSequences> m_sequences;
+    SGameHooks m_hooks;
     SWorldServices m_services;
     bool m_initialised = false;
 
