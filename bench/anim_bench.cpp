@@ -12,6 +12,7 @@
 #include "engine/anim/AnimData.h"
 #include "engine/anim/AnimInstance.h"
 #include "engine/anim/AnimLayer.h"
+#include "tests/support/AnimChain.h"
 #include "tools/assetlib/AnimWriter.h"
 
 #include <cmath>
@@ -51,26 +52,6 @@ SAnimDesc Clip(float phase)
     }
     return clip;
 }
-
-// A chain: each bone the child of the one before.
-class CChain : public Engine::IAnimTarget
-{
-  public:
-    bool HasAnimSkeleton() const override { return true; }
-    int32_t GetAnimBoneCount() const override { return kBones; }
-    uint32_t GetAnimLinkId() const override { return kLink; }
-    int32_t FindAnimBone(const char*) const override { return -1; }
-    uint32_t GetAnimChildCount(int32_t bone) const override { return bone >= 0 && bone + 1 < kBones ? 1 : 0; }
-    int32_t GetAnimChild(int32_t bone, uint32_t index) const override
-    {
-        return index == 0 && bone + 1 < kBones ? bone + 1 : -1;
-    }
-    Engine::CAnimLayers& GetAnimLayers() override { return layers; }
-    void AddAnimTargetRef() override {}
-    void ReleaseAnimTarget() override {}
-
-    Engine::CAnimLayers layers;
-};
 
 struct SScene
 {
@@ -119,7 +100,7 @@ struct SScene
     std::string root;
     Engine::CAnimManager clips{nullptr};
     int32_t handles[3] = {-1, -1, -1};
-    CChain target;
+    CAnimChain target{kBones, kLink};
     std::vector<Engine::STransform> poses;
 };
 

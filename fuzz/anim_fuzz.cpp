@@ -11,6 +11,7 @@
 #include "engine/anim/AnimData.h"
 #include "engine/anim/AnimInstance.h"
 #include "engine/anim/AnimLayer.h"
+#include "tests/support/AnimChain.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,32 +25,11 @@ namespace
 {
 constexpr uint32_t kLink = 9;
 
-// A chain of bones, each the child of the one before.
-class CChain : public Engine::IAnimTarget
-{
-  public:
-    bool HasAnimSkeleton() const override { return true; }
-    int32_t GetAnimBoneCount() const override { return bones; }
-    uint32_t GetAnimLinkId() const override { return kLink; }
-    int32_t FindAnimBone(const char*) const override { return -1; }
-    uint32_t GetAnimChildCount(int32_t bone) const override { return bone >= 0 && bone + 1 < bones ? 1 : 0; }
-    int32_t GetAnimChild(int32_t bone, uint32_t index) const override
-    {
-        return index == 0 && bone >= 0 && bone + 1 < bones ? bone + 1 : -1;
-    }
-    Engine::CAnimLayers& GetAnimLayers() override { return layers; }
-    void AddAnimTargetRef() override {}
-    void ReleaseAnimTarget() override {}
-
-    int32_t bones = 1;
-    Engine::CAnimLayers layers;
-};
-
 struct SPlayer
 {
     std::string root;
     Engine::CAnimManager clips{nullptr};
-    CChain target;
+    CAnimChain target{1, kLink};
 
     SPlayer()
     {

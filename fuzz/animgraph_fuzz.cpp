@@ -10,6 +10,7 @@
 #include "engine/anim/AnimGraph.h"
 #include "engine/anim/AnimGraphInstance.h"
 #include "engine/anim/AnimLayer.h"
+#include "tests/support/AnimChain.h"
 #include "tools/assetlib/AnimWriter.h"
 
 #include <cstdint>
@@ -23,32 +24,6 @@
 namespace
 {
 constexpr uint32_t kLink = 5;
-
-class CFuzzTarget : public Engine::IAnimTarget
-{
-  public:
-    bool HasAnimSkeleton() const override { return true; }
-    int32_t GetAnimBoneCount() const override { return 4; }
-    uint32_t GetAnimLinkId() const override { return kLink; }
-    int32_t FindAnimBone(const char* name) const override
-    {
-        static const char* const names[] = {"Root", "Spine", "Arm", "Hand"};
-        for (int32_t i = 0; i < 4; ++i)
-            if (std::strncmp(names[i], name, 64) == 0) return i;
-        return -1;
-    }
-    uint32_t GetAnimChildCount(int32_t bone) const override { return bone >= 0 && bone < 3 ? 1 : 0; }
-    int32_t GetAnimChild(int32_t bone, uint32_t index) const override
-    {
-        return index == 0 && bone >= 0 && bone < 3 ? bone + 1 : -1;
-    }
-    Engine::CAnimLayers& GetAnimLayers() override { return layers; }
-    void AddAnimTargetRef() override { ++refs; }
-    void ReleaseAnimTarget() override { --refs; }
-
-    Engine::CAnimLayers layers;
-    int refs = 1;
-};
 
 struct CCounter : Engine::IAnimEventListener
 {
@@ -113,7 +88,7 @@ struct SWorld
 
 void Drive(Engine::CAnimGraphInstance& instance)
 {
-    CFuzzTarget target;
+    CAnimChain target{4, kLink, {"Root", "Spine", "Arm", "Hand"}};
     CCounter counter;
     instance.AddListener(&counter, Engine::ANIM_GROUP_ALL);
     instance.Attach(&target);

@@ -171,6 +171,7 @@ void CControl::RemoveChild(CControl* child)
     if (it == m_children.end()) return;
     child->m_parent = nullptr;
     m_children.erase(it);
+    OnChildRemoved(child);
 }
 
 CControl* CControl::FindChild(const std::string& name) const

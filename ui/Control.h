@@ -116,6 +116,9 @@ class CControl
 
   protected:
     virtual ~CControl() = default;
+    // A direct child has just been unlinked (moved elsewhere or on its way
+    // to deletion): a control that keeps pointers to its children forgets it.
+    virtual void OnChildRemoved(CControl* /*child*/) {}
 
     // The scale and colour the control draws with (its own, its parent's
     // alpha and scale, and the screen factor).

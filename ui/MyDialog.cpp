@@ -12,6 +12,17 @@ void CMyDialog::Clear()
     m_yes = m_no = nullptr;
 }
 
+void CMyDialog::OnChildRemoved(CControl* child)
+{
+    // Any one part may be deleted on its own (a screen dropping the "no"
+    // button, say); the setters must not reach it afterwards.
+    if (child == m_background) m_background = nullptr;
+    if (child == m_title) m_title = nullptr;
+    if (child == m_message) m_message = nullptr;
+    if (child == m_yes) m_yes = nullptr;
+    if (child == m_no) m_no = nullptr;
+}
+
 void CMyDialog::Render(float dt)
 {
     CControl::Render(dt);

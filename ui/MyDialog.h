@@ -43,6 +43,7 @@ class CMyDialog : public CControl
 
   protected:
     ~CMyDialog() override = default;
+    void OnChildRemoved(CControl* child) override;
 
   private:
     CMyButton* BuildButton(const char* name, const char* labelName, const char* key, float offsetX);

@@ -142,4 +142,23 @@ TEST_F(ButtonTest, DialogBuildsTheChildrenOfItsType)
         EXPECT_EQ(dialog->GetMessage()->GetText(), u"TEXT_PRESS_BUTTON\n") << "no text table: the key shows";
     }
 }
+
+TEST_F(ButtonTest, DialogForgetsAChildDeletedOnItsOwn)
+{
+    auto* dialog = static_cast<CMyDialog*>(gui.CreateControl(CONTROL_DIALOG));
+    dialog->SetDialogType(5);
+    dialog->SetSize(450.0f, 200.0f);
+    dialog->Build();
+    gui.DeleteControlTree(dialog->GetNoButton());
+    gui.DeleteControl(dialog->GetTitle());
+    gui.Update(0.1f);
+    EXPECT_EQ(dialog->GetNoButton(), nullptr);
+    EXPECT_EQ(dialog->GetTitle(), nullptr);
+    ASSERT_NE(dialog->GetYesButton(), nullptr);
+    // The setters skip the parts that are gone and still reach the rest.
+    dialog->SetNoCode(3);
+    dialog->SetTitle("TEXT_YES", true);
+    dialog->SetYesCode(9);
+    EXPECT_EQ(dialog->GetYesButton()->GetReleaseCode(), 9);
+}
 } // namespace
