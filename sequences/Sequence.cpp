@@ -1,0 +1,9 @@
+#include "sequences/Sequence.h"
+
+#include "sequences/SequenceManager.h"
+
+void CSequence::SetShowBars(bool show)
+{
+    m_showBars = show;
+    if (m_manager) m_manager->SetBarAlpha(show ? 0.0f : 1.0f);
+}
