@@ -2,6 +2,8 @@
 
 #include "sequences/SequenceManager.h"
 
+CSequence::~CSequence() = default;
+
 void CSequence::SetShowBars(bool show)
 {
     m_showBars = show;

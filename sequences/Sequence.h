@@ -37,7 +37,8 @@ class CSequence
     };
 
     explicit CSequence(CWorld* world) : m_world(world) {}
-    virtual ~CSequence() = default;
+    // Only scenes of a class of their own exist.
+    virtual ~CSequence() = 0;
     CSequence(const CSequence&) = delete;
     CSequence& operator=(const CSequence&) = delete;
 
