@@ -68,6 +68,12 @@ class CSequence
     CWorld* GetWorld() const { return m_world; }
 
   protected:
+    // The heroine's body leaves the physics world (as when she leaves the
+    // active set) so a scene can place her freely, and comes back where she
+    // then stands. Nothing happens without a heroine or a body.
+    void DetachPlayerBody();
+    void AttachPlayerBody();
+
     int32_t m_state = STATE_IDLE;
     bool m_showBars = true;
     CWorld* m_world;
