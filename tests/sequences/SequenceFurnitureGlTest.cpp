@@ -93,6 +93,29 @@ TEST_F(SequenceFurnitureGl, PicturesLoadAndTheLineIsCentredByItsWidth)
     EXPECT_EQ(label->GetPosition().y, 0.0f) << "only the line's x moves";
 }
 
+TEST_F(SequenceFurnitureGl, JapaneseLineSitsFiftyPixelsRightOfCentre)
+{
+    SToolResult baked = RunTool({"font", "bake", std::string(kFaces) + "DejaVuSans.ttf", "16",
+                                 m_env.DataPath("Fonts/Fury.fnt")});
+    ASSERT_EQ(baked.status, 0) << baked.err;
+    CGUIManager gui;
+    gui.SetLanguage(0);
+    ASSERT_TRUE(gui.Init());
+    {
+        CSequenceManager manager(&gui);
+        ASSERT_TRUE(manager.Init(nullptr));
+        manager.ShowDialog(kLine);
+        auto* label = static_cast<CLabel*>(gui.FindControl("DialogLabel"));
+        const Engine::CFont* font = E().GetFontManager()->Get(label->GetFont());
+        ASSERT_NE(font, nullptr);
+        const std::u16string& text = manager.GetDialogText();
+        const float width = font->MeasureText(reinterpret_cast<const uint16_t*>(text.c_str()),
+                                              static_cast<uint32_t>(text.size()), {1, 1})
+                                .x;
+        EXPECT_FLOAT_EQ(label->GetPosition().x, (static_cast<float>(kWidth) - width) / 2 + 50);
+    }
+}
+
 TEST_F(SequenceFurnitureGl, SceneWithBarsAndAHalfTypedLine)
 {
     CGUIManager& gui = *guiOwned;

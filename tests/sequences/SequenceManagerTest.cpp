@@ -714,3 +714,31 @@ TEST(SequenceManagerWorld, TheInstalledMakerGivesEveryWorldItsManager)
     }
     SetWorldSequencesMaker(nullptr);
 }
+
+TEST(SequenceManagerLayout, JapaneseTextSitsLowerAndSmaller)
+{
+    struct SCase
+    {
+        int32_t language;
+        float labelOffset;
+        float scale;
+    };
+    for (const SCase& c : {SCase{0, 6.0f, 0.8f}, SCase{1, 0.0f, 1.0f}, SCase{3, 0.0f, 1.0f}})
+    {
+        CGUIManager gui;
+        gui.SetLanguage(c.language);
+        gui.Init();
+        CSequenceManager manager(&gui);
+        manager.Init(nullptr);
+        CControl* panel = gui.FindControl("TutDialog");
+        panel->SetVisible(true);
+        gui.Update(0.0f);
+        CControl* message = gui.FindControl("TutLabel");
+        EXPECT_EQ(message->GetPosition().y, 40.0f + c.labelOffset) << "language " << c.language;
+        EXPECT_EQ(message->GetScale(), c.scale) << "language " << c.language;
+        EXPECT_EQ(gui.FindControl("DialogLabel")->GetScale(), c.scale) << "language " << c.language;
+        EXPECT_EQ(static_cast<CLabel*>(message)->GetMaxLineLength(), 66);
+        EXPECT_EQ(static_cast<CLabel*>(gui.FindControl("DialogLabel"))->GetMaxLineLength(), 66);
+        manager.Release();
+    }
+}
