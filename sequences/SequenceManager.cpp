@@ -10,10 +10,8 @@
 #include "ui/GUIManager.h"
 #include "ui/Label.h"
 #include "ui/MyBitmap.h"
-#include "ui/MyDialog.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
