@@ -44,7 +44,8 @@ void CConversation::Reset()
     *this = CConversation();
 }
 
-bool CConversation::OnInput(const SInputEvent& event, IWorldSequences* dialog, int32_t& step, float& stepTimer)
+bool CConversation::OnInput(const SInputEvent& event, IWorldSequences* dialog, int32_t& step,
+                            float& stepTimer)
 {
     if (!m_waiting) return false;
     if (!IsAdvance(event)) return true;

@@ -39,9 +39,7 @@ float Clamp01(float v)
 }
 } // namespace
 
-CSequenceManager::CSequenceManager(CGUIManager* gui) : m_gui(gui), m_rows(GetSequenceTable())
-{
-}
+CSequenceManager::CSequenceManager(CGUIManager* gui) : m_gui(gui), m_rows(GetSequenceTable()) {}
 
 CSequenceManager::~CSequenceManager()
 {
@@ -70,7 +68,8 @@ bool CSequenceManager::Init(CWorld* world)
     {
         // Registering twice would hand every event over twice.
         const auto& receivers = m_world->GetEventReceivers();
-        if (std::find(receivers.begin(), receivers.end(), this) == receivers.end()) m_world->AddEventReceiver(this);
+        if (std::find(receivers.begin(), receivers.end(), this) == receivers.end())
+            m_world->AddEventReceiver(this);
     }
     BuildControls();
     return true;
@@ -320,7 +319,8 @@ void CSequenceManager::UpdateDialog(float dt)
     m_dialog.typingTimer += dt;
     if (m_dialog.typingTimer < kTypingDelay || m_dialog.shown >= m_dialog.text.size()) return;
     ++m_dialog.shown;
-    if (CLabel* label = FindDialogLabel()) label->SetTextW(std::u16string_view(m_dialog.text).substr(0, m_dialog.shown));
+    if (CLabel* label = FindDialogLabel())
+        label->SetTextW(std::u16string_view(m_dialog.text).substr(0, m_dialog.shown));
 }
 
 void CSequenceManager::UpdateSequences(float dt)

@@ -49,13 +49,15 @@ class CBodyScene final : public CSequence
 
 std::string Entity(const char* type, const char* name, const char* extra)
 {
-    return std::string("{ *TYPE ") + type + " *NAME \"" + name + "\" *POS { *X 1.0 *Y 2.0 *Z 0.0 } " + extra + " }\n";
+    return std::string("{ *TYPE ") + type + " *NAME \"" + name + "\" *POS { *X 1.0 *Y 2.0 *Z 0.0 } " + extra +
+           " }\n";
 }
 
 bool Load(CWorld& world, const std::string& entities)
 {
     if (!world.LoadFromMemory("Levels/E1/Scene.txt", "*ENTITIES {\n" + entities + "}\n")) return false;
-    for (int steps = 0; world.IsLoading() && steps < 1000; ++steps) world.LoadStep();
+    for (int steps = 0; world.IsLoading() && steps < 1000; ++steps)
+        world.LoadStep();
     return !world.IsLoading();
 }
 } // namespace
@@ -72,7 +74,9 @@ TEST(SequenceBody, DetachAndAttachWorkOnTheHeroinesBodyOnly)
         {"heroine with a body",
          Entity("CORVANE", "Corvane", "*PHYSIC { }") + Entity("DEFAULT", "Crate", "*PHYSIC { }"),
          {"Corvane deactivate", "Corvane moved", "Corvane activate"}},
-        {"heroine without a body", Entity("CORVANE", "Corvane", "") + Entity("DEFAULT", "Crate", "*PHYSIC { }"), {}},
+        {"heroine without a body",
+         Entity("CORVANE", "Corvane", "") + Entity("DEFAULT", "Crate", "*PHYSIC { }"),
+         {}},
         {"a body that only carries her name", Entity("DEFAULT", "Corvane", "*PHYSIC { }"), {}},
         {"no level at all", "", {}},
     };

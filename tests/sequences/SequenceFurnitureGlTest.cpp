@@ -34,10 +34,11 @@ class SequenceFurnitureGl : public TGUIGoldenFixture<kWidth, kHeight>
                                      m_env.DataPath("Fonts/lithoB16.fnt")});
         ASSERT_EQ(baked.status, 0) << baked.err;
         const std::string src = std::string(HALCYRA_SOURCE_DIR) + "/data-src/gui/";
-        for (const auto& [recipe, out] : {std::pair{"Negro", "Textures/Negro"},
-                                          std::pair{"sequences/ButtonA", "Textures/GUI/ButtonA"}})
+        for (const auto& [recipe, out] :
+             {std::pair{"Negro", "Textures/Negro"}, std::pair{"sequences/ButtonA", "Textures/GUI/ButtonA"}})
         {
-            SToolResult painted = RunTool({"picture", src + recipe + ".txt", m_env.DataPath(std::string(out) + ".tex")});
+            SToolResult painted =
+                RunTool({"picture", src + recipe + ".txt", m_env.DataPath(std::string(out) + ".tex")});
             ASSERT_EQ(painted.status, 0) << painted.err;
         }
         guiOwned = std::make_unique<CGUIManager>();
@@ -85,8 +86,9 @@ TEST_F(SequenceFurnitureGl, PicturesLoadAndTheLineIsCentredByItsWidth)
     const Engine::CFont* font = E().GetFontManager()->Get(label->GetFont());
     ASSERT_NE(font, nullptr);
     const std::u16string& text = manager.GetDialogText();
-    const float width =
-        font->MeasureText(reinterpret_cast<const uint16_t*>(text.c_str()), static_cast<uint32_t>(text.size()), {1, 1}).x;
+    const float width = font->MeasureText(reinterpret_cast<const uint16_t*>(text.c_str()),
+                                          static_cast<uint32_t>(text.size()), {1, 1})
+                            .x;
     ASSERT_GT(width, 100.0f);
     ASSERT_LT(width, static_cast<float>(kWidth));
     EXPECT_FLOAT_EQ(label->GetPosition().x, (static_cast<float>(kWidth) - width) / 2);
@@ -95,8 +97,8 @@ TEST_F(SequenceFurnitureGl, PicturesLoadAndTheLineIsCentredByItsWidth)
 
 TEST_F(SequenceFurnitureGl, JapaneseLineSitsFiftyPixelsRightOfCentre)
 {
-    SToolResult baked = RunTool({"font", "bake", std::string(kFaces) + "DejaVuSans.ttf", "16",
-                                 m_env.DataPath("Fonts/Fury.fnt")});
+    SToolResult baked = RunTool(
+        {"font", "bake", std::string(kFaces) + "DejaVuSans.ttf", "16", m_env.DataPath("Fonts/Fury.fnt")});
     ASSERT_EQ(baked.status, 0) << baked.err;
     CGUIManager gui;
     gui.SetLanguage(0);

@@ -108,7 +108,8 @@ std::unique_ptr<CSequence> MakeLogged(CWorld* world)
 std::u16string Shown(const CControl* control)
 {
     std::u16string text = static_cast<const CLabel*>(control)->GetText();
-    while (!text.empty() && text.back() == u'\n') text.pop_back();
+    while (!text.empty() && text.back() == u'\n')
+        text.pop_back();
     return text;
 }
 
@@ -142,9 +143,13 @@ class SequenceManagerTest : public ::testing::Test
     CControl* Find(const char* name) const { return gui.FindControl(name); }
     void Steps(int count, float dt)
     {
-        for (int i = 0; i < count; ++i) manager.Update(dt);
+        for (int i = 0; i < count; ++i)
+            manager.Update(dt);
     }
-    int Count(const std::string& entry) const { return static_cast<int>(std::count(log.begin(), log.end(), entry)); }
+    int Count(const std::string& entry) const
+    {
+        return static_cast<int>(std::count(log.begin(), log.end(), entry));
+    }
 
     CInputRecorder input;
     CGUIManager gui;
@@ -188,7 +193,8 @@ TEST_F(SequenceManagerTest, InitBuildsTheFurnitureUnderTheRootAndRegistersOnce)
     }
     const float w = static_cast<float>(gui.GetScreenWidth());
     // Anchors take effect when the tree updates.
-    for (const char* name : {"SequenceBarTop", "SequenceBarBottom", "TutDialog", "DialogDialog"}) Find(name)->SetVisible(true);
+    for (const char* name : {"SequenceBarTop", "SequenceBarBottom", "TutDialog", "DialogDialog"})
+        Find(name)->SetVisible(true);
     gui.SetScreenSize(1024, 768);
     gui.Update(0.0f);
     const float w2 = 1024.0f, h2 = 768.0f;
@@ -202,7 +208,8 @@ TEST_F(SequenceManagerTest, InitBuildsTheFurnitureUnderTheRootAndRegistersOnce)
     EXPECT_FLOAT_EQ(Find("TutBitmap")->GetAlpha(), 0.85f);
     EXPECT_EQ(XY(Find("TutLabel")->GetPosition()), XY(SVector2{w2 / 2, 40})) << "centred in its panel";
     EXPECT_EQ(Find("DialogDialog")->GetPosition().y, h2 - 110);
-    EXPECT_EQ(XY(Find("DialogLabel")->GetPosition()), XY(SVector2{(w - 600) / 2, 0})) << "laid out for the first screen";
+    EXPECT_EQ(XY(Find("DialogLabel")->GetPosition()), XY(SVector2{(w - 600) / 2, 0}))
+        << "laid out for the first screen";
 
     // Registered once with each, even when bound again.
     EXPECT_EQ(std::count(input.receivers.begin(), input.receivers.end(), &manager), 1);
@@ -258,7 +265,8 @@ TEST_F(SequenceManagerTest, ReleaseDeletesTheFurnitureThroughTheGUIAndMayRunTwic
 TEST_F(SequenceManagerTest, ReleaseSkipsControlsTheGUIAlreadyDeleted)
 {
     // A screen that clears the GUI around the manager.
-    for (const char* name : {"TutDialog", "SequenceBarTop", "DialogDialog"}) gui.DeleteControlTree(Find(name));
+    for (const char* name : {"TutDialog", "SequenceBarTop", "DialogDialog"})
+        gui.DeleteControlTree(Find(name));
     Add("SEQ_A");
     manager.StartSequence("SEQ_A");
     manager.ShowMessage("TEXT_X", 1, 2.0f);
@@ -352,10 +360,10 @@ TEST_F(SequenceManagerTest, MessageAlphaRampsInHoldsAndRampsOutEndingAtItsDurati
         float expected; // panel alpha; < 0: the message is over
     };
     const SCase cases[] = {
-        {2.0f, 1, 0.125f}, {2.0f, 4, 0.5f},  {2.0f, 8, 1.0f},    {2.0f, 20, 1.0f},  {2.0f, 26, 0.75f},
-        {2.0f, 31, 0.125f}, {2.0f, 32, -1},  {0.8f, 4, 0.5f},    {0.8f, 7, 0.875f}, {0.8f, 9, 0.475f},
-        {0.8f, 12, 0.1f},  {0.8f, 13, -1},   {0.5f, 4, 0.5f},    {0.5f, 8, -1},     {1.0f, 8, 1.0f},
-        {1.0f, 12, 0.5f},  {1.0f, 16, -1},   {0.0f, 1, -1},      {-3.0f, 1, -1},
+        {2.0f, 1, 0.125f},  {2.0f, 4, 0.5f}, {2.0f, 8, 1.0f}, {2.0f, 20, 1.0f},  {2.0f, 26, 0.75f},
+        {2.0f, 31, 0.125f}, {2.0f, 32, -1},  {0.8f, 4, 0.5f}, {0.8f, 7, 0.875f}, {0.8f, 9, 0.475f},
+        {0.8f, 12, 0.1f},   {0.8f, 13, -1},  {0.5f, 4, 0.5f}, {0.5f, 8, -1},     {1.0f, 8, 1.0f},
+        {1.0f, 12, 0.5f},   {1.0f, 16, -1},  {0.0f, 1, -1},   {-3.0f, 1, -1},
     };
     for (const SCase& c : cases)
     {
@@ -465,7 +473,8 @@ TEST_F(SequenceManagerTest, CompleteDialogShowsTheWholeWrappedLineAtOnce)
 {
     // Longer than a line: the manager types the wrapped text with its breaks.
     std::string key = "TEXT_LONG";
-    for (int i = 0; i < 12; ++i) key += " word" + std::to_string(i);
+    for (int i = 0; i < 12; ++i)
+        key += " word" + std::to_string(i);
     ASSERT_GT(key.size(), 66u);
     manager.CompleteDialog(); // inactive: nothing to complete
     EXPECT_FALSE(manager.IsDialogComplete());
@@ -527,21 +536,22 @@ TEST_F(SequenceManagerTest, UpdateRunsMessageThenDialogThenScenesThenBars)
 
 TEST_F(SequenceManagerTest, SeqEventsMatchThePatternInAnyCaseAndTheNameExactly)
 {
-    for (const char* name : {"SEQ_TEST", "seq_lower", "SE?_Q", "SEQ", "XSEQ_A", "SEQ*"}) Add(name);
+    for (const char* name : {"SEQ_TEST", "seq_lower", "SE?_Q", "SEQ", "XSEQ_A", "SEQ*"})
+        Add(name);
     struct SCase
     {
         const char* event;
         bool handled;
     };
     const SCase cases[] = {
-        {"SEQ_TEST", true},        // the ordinary case
-        {"seq_test", false},       // the pattern matches, the map has no such name
-        {"seq_lower", true},       // the pattern ignores case
-        {"SE?_Q", true},           // '?' stands for the pattern's 'Q'
-        {"SEQ", false},            // too short for the pattern, though in the map
-        {"XSEQ_A", false},         // the pattern is a prefix
-        {"SEQ*", true},            // a '*' ends the comparison at once
-        {"SEQ_UNKNOWN", false},    // names no sequence: not handled
+        {"SEQ_TEST", true},     // the ordinary case
+        {"seq_test", false},    // the pattern matches, the map has no such name
+        {"seq_lower", true},    // the pattern ignores case
+        {"SE?_Q", true},        // '?' stands for the pattern's 'Q'
+        {"SEQ", false},         // too short for the pattern, though in the map
+        {"XSEQ_A", false},      // the pattern is a prefix
+        {"SEQ*", true},         // a '*' ends the comparison at once
+        {"SEQ_UNKNOWN", false}, // names no sequence: not handled
         {"", false},
         {"PLAY_WIND", false},
     };
@@ -555,7 +565,8 @@ TEST_F(SequenceManagerTest, SeqEventsMatchThePatternInAnyCaseAndTheNameExactly)
             EXPECT_TRUE(manager.GetSequence(c.event)->IsRunning()) << c.event;
         }
     }
-    for (const char* idle : {"SEQ", "XSEQ_A"}) EXPECT_EQ(manager.GetSequence(idle)->GetState(), 0) << idle;
+    for (const char* idle : {"SEQ", "XSEQ_A"})
+        EXPECT_EQ(manager.GetSequence(idle)->GetState(), 0) << idle;
     EXPECT_EQ(manager.GetSequenceCount(), 6u) << "lookups of unknown names leave no entries";
 }
 
@@ -657,25 +668,30 @@ TEST(SequenceTable, LevelsTakeTheirOwnRowsOrEveryRow)
     auto names = [&](int32_t level)
     {
         std::vector<std::string> out;
-        for (const SSequenceRow* row : SelectSequenceRows(table, level)) out.push_back(row->name);
+        for (const SSequenceRow* row : SelectSequenceRows(table, level))
+            out.push_back(row->name);
         return out;
     };
     std::vector<std::string> every;
-    for (const SSequenceRow& row : table) every.push_back(row.name);
+    for (const SSequenceRow& row : table)
+        every.push_back(row.name);
     EXPECT_EQ(every.size(), 16u);
     for (int32_t level : {7, 0, -4, 13, 999, 1001})
         EXPECT_EQ(names(level), every) << "level " << level;
-    for (int32_t level : {2, 1000}) EXPECT_TRUE(names(level).empty()) << "level " << level;
+    for (int32_t level : {2, 1000})
+        EXPECT_TRUE(names(level).empty()) << "level " << level;
     EXPECT_EQ(names(1), (std::vector<std::string>{"SEQ_L1_END", "SEQ_L2_ZEUS"}));
-    EXPECT_EQ(names(4), (std::vector<std::string>{"SEQ_L4_SATIRO", "SEQ_L4_SATIRO2", "SEQ_L4_ZEUS", "SEQ_L4_START"}));
+    EXPECT_EQ(names(4),
+              (std::vector<std::string>{"SEQ_L4_SATIRO", "SEQ_L4_SATIRO2", "SEQ_L4_ZEUS", "SEQ_L4_START"}));
     EXPECT_EQ(names(12), (std::vector<std::string>{"SEQ_L12_END", "SEQ_L12_HELIOS", "SEQ_L12_START"}));
-    for (int32_t level : {3, 5, 6, 8, 9, 10, 11}) EXPECT_EQ(names(level).size(), 1u) << "level " << level;
+    for (int32_t level : {3, 5, 6, 8, 9, 10, 11})
+        EXPECT_EQ(names(level).size(), 1u) << "level " << level;
 }
 
 TEST_F(SequenceManagerTest, CreateSequencesMakesTheRegisteredScenesOfTheLevel)
 {
     g_madeLog = &log;
-    manager.RegisterSequence(4, "SEQ_L4_ZEUS", &MakeLogged);  // a row of the table
+    manager.RegisterSequence(4, "SEQ_L4_ZEUS", &MakeLogged);    // a row of the table
     manager.RegisterSequence(5, "SEQ_TEST_EXTRA", &MakeLogged); // a row of its own
     manager.CreateSequences(2);
     EXPECT_EQ(manager.GetSequenceCount(), 0u);
