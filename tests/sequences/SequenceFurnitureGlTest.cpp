@@ -57,6 +57,18 @@ class SequenceFurnitureGl : public TGUIGoldenFixture<kWidth, kHeight>
         TGUIGoldenFixture::TearDown();
     }
 
+    // The width of a line in the label's font at scale 1; -1 without a font.
+    float LineWidth(const CLabel* label, const std::u16string& text)
+    {
+        const Engine::CFont* font =
+            label->GetFont() >= 0 ? E().GetFontManager()->Get(label->GetFont()) : nullptr;
+        if (!font) return -1.0f;
+        return font
+            ->MeasureText(reinterpret_cast<const uint16_t*>(text.c_str()), static_cast<uint32_t>(text.size()),
+                          {1, 1})
+            .x;
+    }
+
     struct CScene final : CSequence
     {
         using CSequence::CSequence;
@@ -82,13 +94,7 @@ TEST_F(SequenceFurnitureGl, PicturesLoadAndTheLineIsCentredByItsWidth)
 
     manager.ShowDialog(kLine);
     auto* label = static_cast<CLabel*>(gui.FindControl("DialogLabel"));
-    ASSERT_GE(label->GetFont(), 0);
-    const Engine::CFont* font = E().GetFontManager()->Get(label->GetFont());
-    ASSERT_NE(font, nullptr);
-    const std::u16string& text = manager.GetDialogText();
-    const float width = font->MeasureText(reinterpret_cast<const uint16_t*>(text.c_str()),
-                                          static_cast<uint32_t>(text.size()), {1, 1})
-                            .x;
+    const float width = LineWidth(label, manager.GetDialogText());
     ASSERT_GT(width, 100.0f);
     ASSERT_LT(width, static_cast<float>(kWidth));
     EXPECT_FLOAT_EQ(label->GetPosition().x, (static_cast<float>(kWidth) - width) / 2);
@@ -108,12 +114,8 @@ TEST_F(SequenceFurnitureGl, JapaneseLineSitsFiftyPixelsRightOfCentre)
         ASSERT_TRUE(manager.Init(nullptr));
         manager.ShowDialog(kLine);
         auto* label = static_cast<CLabel*>(gui.FindControl("DialogLabel"));
-        const Engine::CFont* font = E().GetFontManager()->Get(label->GetFont());
-        ASSERT_NE(font, nullptr);
-        const std::u16string& text = manager.GetDialogText();
-        const float width = font->MeasureText(reinterpret_cast<const uint16_t*>(text.c_str()),
-                                              static_cast<uint32_t>(text.size()), {1, 1})
-                                .x;
+        const float width = LineWidth(label, manager.GetDialogText());
+        ASSERT_GT(width, 100.0f);
         EXPECT_FLOAT_EQ(label->GetPosition().x, (static_cast<float>(kWidth) - width) / 2 + 50);
     }
 }
