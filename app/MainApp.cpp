@@ -22,6 +22,7 @@
 #include "engine/renderqueue/RenderQueue.h"
 #include "engine/textures/TextureManager.h"
 #include "particles/ParticleSystemManager.h"
+#include "sequences/SequenceManager.h"
 #include "ui/GUIManager.h"
 
 #include <algorithm>
@@ -79,6 +80,8 @@ bool CMainApp::Init(const SSystemSettings& settings)
         config.compressLightmaps = settings.compressLightmaps;
         // The engine creates the particle system manager in its place among its own.
         Engine::SetParticleManagerFactory(&Engine::CParticleSystemManager::CreateForEngine);
+        // Every world the game modes open gets the level's sequences.
+        SetWorldSequencesMaker(&CSequenceManager::Make);
         Engine::CEngine* engine = Engine::CreateEngine();
         if (!step("engine", engine && engine->Init(config)) && engine)
         {
