@@ -158,6 +158,35 @@ TEST_F(CinRenderToolGl, RefusedOrMissingFilmsAreErrors)
     }
 }
 
+TEST_F(CinRenderToolGl, BadArgumentsAreErrorsThatNameTheArgument)
+{
+    struct SCase
+    {
+        std::vector<std::string> args;
+        const char* named;
+    };
+    const std::string dir = m_files / "bad";
+    const SCase cases[] = {
+        {{"--fps", "0"}, "--fps"},
+        {{"--fps", "12x"}, "--fps"},
+        {{"--size", "8x8"}, "--size"},
+        {{"--size", "640"}, "--size"},
+        {{"--language", "9"}, "--language"},
+        {{"--speed", "2"}, "--speed"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        SToolResult run = Render(m_film, dir, 4, c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    }
+    SToolResult noData = RunTool({"cin", "render", m_film, dir});
+    EXPECT_EQ(noData.status, 1);
+    EXPECT_NE(noData.err.find("--data"), std::string::npos) << noData.err;
+    EXPECT_EQ(CountFrames(dir), 0);
+}
+
 // Runs the test with PATH set to folder, then puts it back.
 class CPathScope
 {
