@@ -158,6 +158,44 @@ TEST_F(CinRenderToolGl, RefusedOrMissingFilmsAreErrors)
     }
 }
 
+TEST_F(CinRenderToolGl, TheLanguageReachesTheFilmsTexts)
+{
+    // The same key is one narrow letter in English and eight wide ones in
+    // Japanese: the red text covers far more of the Japanese frame.
+    SToolResult baked = RunTool({"font", "bake", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "16",
+                                 m_root / "DataPC/Fonts/Fury.fnt"});
+    ASSERT_EQ(baked.status, 0) << baked.err;
+    for (const char* language : {"English", "Japanese"})
+    {
+        const std::string source = m_files / (std::string(language) + ".txt");
+        WriteTestFile(source, std::string("TEXT_T\n") + (language[0] == 'E' ? "I" : "HHHHHHHH") + "\n");
+        SToolResult texts =
+            RunTool({"text", "build", source, m_root / ("DataPC/Text/" + std::string(language) + "/Intro.txt")});
+        ASSERT_EQ(texts.status, 0) << texts.err;
+    }
+    const std::string film = m_files / "Text.cin";
+    WriteTestFile(film, std::string("*PROJECT_SIZE_X 160 *PROJECT_SIZE_Y 90 *DURATION 1 *START_FADE REPLACE\n"
+                                    "*TEXTS { { *TIME 0 *TEXT \"TEXT_T\" *START_FADE REPLACE *R 1 *G 0 *B 0\n"
+                                    "  *START_SCALE 3 } }\n"));
+    auto redPixels = [&](const char* language) {
+        const std::string dir = m_files / (std::string("language") + language);
+        SToolResult run = Render(film, dir, 4, {"--language", language});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const Engine::SDecodedImage frame = ReadFrame(dir + "/frame_00000.png");
+        int red = 0;
+        for (int y = 0; y < int(frame.height); ++y)
+            for (int x = 0; x < int(frame.width); ++x)
+            {
+                const SRgb c = Pixel(frame, x, y);
+                red += c.r > 150 && c.g < 80 && c.b < 80;
+            }
+        return red;
+    };
+    const int english = redPixels("1"), japanese = redPixels("0");
+    EXPECT_GT(english, 0);
+    EXPECT_GT(japanese, 4 * english);
+}
+
 TEST_F(CinRenderToolGl, BadArgumentsAreErrorsThatNameTheArgument)
 {
     struct SCase
