@@ -6,6 +6,7 @@
 #include "audio/AudioManager.h"
 #include "audio/OGGPlayer.h"
 #include "audio/SoundOGG.h"
+#include "core/cinematic/CinematicFormat.h"
 #include "core/resource/PreloadManager.h"
 #include "engine/device/Engine.h"
 #include "sequences/Cinematic.h"
@@ -146,7 +147,10 @@ bool CAppMenuHost::StartFilm(const char* path)
     StopFilm();
     auto film = std::make_unique<CCinematic>();
     if (CGUIManager* gui = CGUIManager::Get()) film->SetLanguage(gui->GetLanguage());
-    if (!film->Load(path)) return false;
+    // The Japanese films have files of their own; one that is missing or
+    // refused gives way to the common film, whose texts are in Japanese too.
+    const std::string own = CinematicFormat::LocalisedPath(path, film->GetLanguage());
+    if (!film->Load(own) && (own == path || !film->Load(path))) return false;
     m_film = std::move(film);
     return true;
 }

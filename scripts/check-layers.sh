@@ -28,7 +28,7 @@ app/settings  core                                             # a GLFW-free lib
 app/platform  core                                             # the platform layer calls the shell through callbacks, never includes it
 app           core engine audio particles physics game ui sequences  # the shell on top creates and drives everything
 tools         core engine audio particles app/settings         # tools sit beside app and link its settings, never the shell
-tools/preview core engine particles app/platform                # previews draw offscreen through the engine and write PNG images with the platform layer
+tools/preview core engine particles app/platform audio ui sequences  # previews draw offscreen through the engine and write PNG images with the platform layer; films play through the game player, its GUI labels and silent music
 tools/halcyra-level  core engine audio app/settings tools game physics  # "level lint" runs the level loader of the game, physics included; a program beside the tool, which stays free of GL
 tests         *                                                # tests check anything in the repository
 bench         *                                                # benchmarks measure anything in the repository

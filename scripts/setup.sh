@@ -11,6 +11,7 @@ PACKAGES=(
     libopenal-dev libvorbis-dev libogg-dev
     libbullet-dev
     libfreetype-dev fonts-dejavu-core
+    fonts-ipafont-gothic
     libpng-dev libjpeg62-turbo-dev libsndfile1-dev libsamplerate0-dev
     libgtest-dev libgmock-dev libbenchmark-dev rapidjson-dev
     xvfb xauth

@@ -7,25 +7,40 @@
 #include "core/defblock/DefBlock.h"
 #include "core/filesystem/FileSystem.h"
 #include "tools/assetlib/Json.h"
+#include "tools/halcyra-tool/ChildProgram.h"
 #include "tools/halcyra-tool/Command.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace CinematicFormat;
 
 namespace
 {
 const char kUsage[] = "usage: halcyra-tool cin info [--data ROOT] FILE.cin\n"
+                      "       halcyra-tool cin render FILE.cin DIR --data ROOT [--fps N] [--size WxH]\n"
+                      "                               [--language ID] [--video OUT.webm]\n"
                       "\n"
-                      "info  prints the film's project size, length and every segment (kind,\n"
-                      "      start time, duration, end, fades, draw priority and its file or\n"
-                      "      text) as JSON, in the order the game reads them. With --data, music\n"
-                      "      without DURATION lasts its piece as the game finds it under ROOT;\n"
-                      "      without, such music counts as missing (5 s). A film the game\n"
-                      "      refuses (unreadable, or a list whose start times decrease) is an\n"
-                      "      error.\n";
+                      "info    prints the film's project size, length and every segment (kind,\n"
+                      "        start time, duration, end, fades, draw priority and its file or\n"
+                      "        text) as JSON, in the order the game reads them. With --data, music\n"
+                      "        without DURATION lasts its piece as the game finds it under ROOT;\n"
+                      "        without, such music counts as missing (5 s). A film the game\n"
+                      "        refuses (unreadable, or a list whose start times decrease) is an\n"
+                      "        error.\n"
+                      "render  plays the film as the game draws it (letterbox included, music\n"
+                      "        silent) on a WxH screen (default 640x480) and writes its frames\n"
+                      "        to DIR/frame_00000.png and on: frame i shows the film i/N seconds\n"
+                      "        after its start (N default 30), round(duration x N) frames in all,\n"
+                      "        at least one. FILE.cin is a file on disk, or else a data path read\n"
+                      "        from ROOT; texts are in language ID (default 1, English; 0\n"
+                      "        Japanese). Runs halcyra-preview from the tool's folder; it needs a\n"
+                      "        display (or xvfb-run). --video encodes the frames with ffmpeg from\n"
+                      "        PATH (VP9 for .webm).\n";
 
 const char* FadeName(int32_t fade)
 {
@@ -144,8 +159,70 @@ int Info(const std::string& path, const std::string& dataRoot)
     return 0;
 }
 
+// The frames' file pattern for ffmpeg, which reads "%" in it as a format.
+std::string FramePattern(const std::string& dir)
+{
+    std::string escaped;
+    for (char c : dir)
+        escaped += c == '%' ? std::string("%%") : std::string(1, c);
+    return escaped + "/frame_%05d.png";
+}
+
+int Encode(const std::string& ffmpeg, const std::string& dir, const std::string& fps, const std::string& video)
+{
+    std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-y", "-framerate", fps,
+                                     "-i", FramePattern(dir)};
+    const bool webm = video.size() >= 5 && video.compare(video.size() - 5, 5, ".webm") == 0;
+    if (webm) args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "32"});
+    args.insert(args.end(), {"-pix_fmt", "yuv420p", video});
+    const int status = RunChildProgram(args);
+    if (status != 0) return ToolError("cin: ffmpeg could not encode " + video + " (status " + std::to_string(status) + ")");
+    return 0;
+}
+
+int Render(int argc, char** argv)
+{
+    // argv: "cin" "render" FILE DIR [options]; everything but --video goes to
+    // the preview program, which checks it.
+    if (argc < 4 || argv[2][0] == '-' || argv[3][0] == '-')
+        return ToolError(std::string("cin: render needs FILE.cin and DIR\n") + kUsage);
+    std::vector<std::string> args = {"cin", argv[2], argv[3]};
+    std::string video, fps = "30";
+    bool haveData = false;
+    for (int i = 4; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        const bool known = option == "--data" || option == "--fps" || option == "--size" ||
+                           option == "--language" || option == "--video";
+        if (!known || i + 1 >= argc) return ToolError("cin: bad argument '" + option + "'\n" + kUsage);
+        const std::string value = argv[++i];
+        if (option == "--video")
+        {
+            video = value;
+            continue;
+        }
+        if (option == "--fps") fps = value;
+        haveData = haveData || option == "--data";
+        args.insert(args.end(), {option, value});
+    }
+    if (!haveData) return ToolError(std::string("cin: render needs --data ROOT\n") + kUsage);
+    std::string ffmpeg;
+    if (!video.empty())
+    {
+        // Asked before rendering, so a missing encoder costs no frames.
+        ffmpeg = FindOnPath("ffmpeg");
+        if (ffmpeg.empty())
+            return ToolError("cin: --video needs ffmpeg on PATH (Debian package ffmpeg); the frames alone need "
+                             "no --video");
+    }
+    const int status = RunPreview(args);
+    if (status != 0 || video.empty()) return status;
+    return Encode(ffmpeg, argv[3], fps, video);
+}
+
 int RunCin(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "render") == 0) return Render(argc, argv);
     std::string dataRoot, file;
     bool info = false;
     for (int i = 1; i < argc; ++i)
@@ -169,4 +246,4 @@ int RunCin(int argc, char** argv)
 }
 } // namespace
 
-HALCYRA_TOOL_COMMAND("cin", "show the timeline of a film (.cin)", RunCin);
+HALCYRA_TOOL_COMMAND("cin", "show the timeline of a film (.cin) or render its frames", RunCin);

@@ -3,19 +3,16 @@
 #include "tools/assetlib/Json.h"
 #include "tools/assetlib/ParticleImage.h"
 #include "tools/assetlib/TexWriter.h"
+#include "tools/halcyra-tool/ChildProgram.h"
 #include "tools/halcyra-tool/Command.h"
 
 #include "particles/ParticleEmitter.h"
 #include "particles/ParticleSystem.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -111,40 +108,13 @@ int Info(const std::string& path)
     return 0;
 }
 
-std::string OwnFolder()
-{
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return ".";
-    std::string self(buffer, size_t(n));
-    size_t slash = self.rfind('/');
-    return slash == std::string::npos ? "." : self.substr(0, slash);
-}
-
-// Runs halcyra-preview beside this program with the arguments as given: no
-// shell, no PATH search.
+// Runs halcyra-preview beside this program with the arguments as given.
 int Preview(int argc, char** argv)
 {
-    std::vector<std::string> args = {OwnFolder() + "/halcyra-preview", "particles"};
+    std::vector<std::string> args = {"particles"};
     for (int i = 2; i < argc; ++i)
         args.push_back(argv[i]);
-    if (access(args[0].c_str(), X_OK) != 0) return ToolError("halcyra-preview is not beside the tool: " + args[0]);
-    std::vector<char*> raw;
-    for (std::string& a : args)
-        raw.push_back(a.data());
-    raw.push_back(nullptr);
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child < 0) return ToolError("cannot start halcyra-preview");
-    if (child == 0)
-    {
-        execv(raw[0], raw.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) return ToolError("lost halcyra-preview");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return RunPreview(args);
 }
 
 int Sprite(int argc, char** argv)
