@@ -1,4 +1,4 @@
-// The demo's levels as built by the data step: each loads through the world
+// The demo's levels as the data step ships them: each loads through the world
 // with every entity block made, names only models (and, for the classes that
 // animate them, graphs) that the data holds, carries what its design needs
 // (banners, treasures on the level's bits, the wiring between switches and
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -296,71 +297,78 @@ std::vector<std::string> Targets(const CDefBlock& entity)
     return names;
 }
 
+const char* const kLevels[] = {"L1", "L2"};
+
 class DemoLevelDesign : public CGameTest
 {
-  public:
-    static void SetUpTestSuite()
+  protected:
+    // Builds the models, their clips and graphs and the levels as the data
+    // step does, into this test's own folder.
+    void BuildData()
     {
-        s_data = new CTempDir();
         const std::string source = HALCYRA_SOURCE_DIR;
         for (const char* step : {"models", "anims", "levels"})
         {
             const std::string command = "bash '" + source + "/scripts/build-data-" + step + ".sh' '" +
-                                        HALCYRA_TOOL_PATH + "' '" + source + "/data-src' '" + s_data->Path() +
-                                        "' > '" + (*s_data / "log") + "' 2>&1";
-            s_built = std::system(command.c_str()) == 0;
-            if (!s_built) return;
+                                        HALCYRA_TOOL_PATH + "' '" + source + "/data-src' '" + m_data.Path() +
+                                        "' > '" + (m_data / "log") + "' 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << step << ":\n" << ReadTestFile(m_data / "log");
         }
     }
-    static void TearDownTestSuite()
-    {
-        delete s_data;
-        s_data = nullptr;
-    }
 
-  protected:
     void SetUp() override
     {
-        ASSERT_TRUE(s_built) << ReadTestFile(*s_data / "log");
         // Every class is made as a probe: the loader's work is what is
         // checked here, not the classes' behaviour.
         UseProbes();
     }
 
-    // Loads the built level into the fixture's world and its text into root.
-    void Load(const std::string& level, CDefBlock& root)
+    static std::string PathOf(const std::string& level) { return "Levels/E1/" + level + ".txt"; }
+
+    // Parses the level into root; its text lives as long as the test.
+    const std::string& Parse(const std::string& level, CDefBlock& root)
     {
-        const std::string path = "Levels/E1/" + level + ".txt";
-        m_text = ReadTestFile(*s_data / ("DataPC/" + path));
-        ASSERT_FALSE(m_text.empty()) << path;
-        ASSERT_TRUE(root.LoadFromMemory(path, m_text.data(), m_text.size()));
-        ASSERT_GT(LoadLevel(m_text, path.c_str()), 0);
+        // The data step copies levels as they are.
+        m_texts.push_back(ReadTestFile(std::string(HALCYRA_SOURCE_DIR) + "/data-src/levels/E1/" + level + ".txt"));
+        const std::string& text = m_texts.back();
+        EXPECT_FALSE(text.empty()) << level;
+        EXPECT_TRUE(root.LoadFromMemory(PathOf(level), text.data(), text.size())) << level;
+        return text;
     }
 
-    bool HaveFile(const std::string& path) const { return TestFileExists(*s_data / ("DataPC/" + path)); }
+    // Parses the built level and loads it into the world to the loader's end.
+    void Load(const std::string& level, CDefBlock& root, CWorld& world)
+    {
+        const std::string& text = Parse(level, root);
+        ASSERT_GT(LoadWorld(world, text, PathOf(level).c_str()), 0) << level;
+    }
 
-    static CTempDir* s_data;
-    static bool s_built;
-    std::string m_text;
+    // Runs check on each demo level, loaded into a fresh world of its own.
+    void ForEachLevel(const std::function<void(const std::string&, const CDefBlock&, CWorld&)>& check)
+    {
+        for (const char* level : kLevels)
+        {
+            SCOPED_TRACE(level);
+            CWorld world(&m_factory);
+            world.Init(SWorldServices());
+            CDefBlock root;
+            Load(level, root, world);
+            if (HasFatalFailure()) return;
+            check(level, root, world);
+        }
+    }
+
+    bool HaveFile(const std::string& path) const { return TestFileExists(m_data / ("DataPC/" + path)); }
+
+    CTempDir m_data;
+    std::deque<std::string> m_texts;
 };
-CTempDir* DemoLevelDesign::s_data = nullptr;
-bool DemoLevelDesign::s_built = false;
 
-const char* const kLevels[] = {"L1", "L2"};
 } // namespace
 
 TEST_F(DemoLevelDesign, EveryEntityBlockBecomesAnEntityOfItsType)
 {
-    for (const char* level : kLevels)
-    {
-        SCOPED_TRACE(level);
-        CWorld world(&m_factory);
-        world.Init(SWorldServices());
-        CDefBlock root;
-        const std::string path = std::string("Levels/E1/") + level + ".txt";
-        const std::string text = ReadTestFile(*s_data / ("DataPC/" + path));
-        ASSERT_TRUE(root.LoadFromMemory(path, text.data(), text.size()));
-        ASSERT_GT(LoadWorld(world, text, path.c_str()), 0);
+    ForEachLevel([](const std::string&, const CDefBlock& root, CWorld& world) {
         std::map<int32_t, int> inFile, inWorld;
         const CDefBlock entities = root.GetChild("ENTITIES");
         for (uint32_t i = 0; i < entities.GetChildCount(); ++i)
@@ -376,17 +384,18 @@ TEST_F(DemoLevelDesign, EveryEntityBlockBecomesAnEntityOfItsType)
         ASSERT_NE(world.GetPlayerCharacter(), nullptr);
         EXPECT_EQ(world.GetPlayerCharacter()->GetName(), "Corvane");
         EXPECT_GE(world.GetCameraVolumes().size(), 3u);
-    }
+    });
 }
 
 TEST_F(DemoLevelDesign, EveryModelAndGraphTheLevelsNameIsBuilt)
 {
+    BuildData();
+    if (HasFatalFailure()) return;
     for (const char* level : kLevels)
     {
         SCOPED_TRACE(level);
         CDefBlock root;
-        const std::string text = ReadTestFile(*s_data / (std::string("DataPC/Levels/E1/") + level + ".txt"));
-        ASSERT_TRUE(root.LoadFromMemory(level, text.data(), text.size()));
+        Parse(level, root);
         const CDefBlock meshes = root.GetChild("MESHES");
         for (uint32_t i = 0; i < meshes.GetChildCount(); ++i)
             EXPECT_TRUE(HaveFile(std::string("Models/") + meshes.GetChildAt(i).GetString("FILE", "") + ".mdl"))
@@ -415,7 +424,7 @@ TEST_F(DemoLevelDesign, EveryModelAndGraphTheLevelsNameIsBuilt)
 TEST_F(DemoLevelDesign, FirstLevelTeachesHerBodyAndEndsAtAPortal)
 {
     CDefBlock root;
-    Load("L1", root);
+    Load("L1", root, m_world);
     std::multiset<std::string> banners, events;
     int hearts = 0, treasures = 0, altars = 0, spikes = 0, portals = 0;
     const CDefBlock entities = root.GetChild("ENTITIES");
@@ -449,7 +458,7 @@ TEST_F(DemoLevelDesign, FirstLevelTeachesHerBodyAndEndsAtAPortal)
 TEST_F(DemoLevelDesign, SecondLevelWiresBlockLockGateSwitchesAndShooter)
 {
     CDefBlock root;
-    Load("L2", root);
+    Load("L2", root, m_world);
     std::map<std::string, CDefBlock> byName;
     const CDefBlock entities = root.GetChild("ENTITIES");
     for (uint32_t i = 0; i < entities.GetChildCount(); ++i)
@@ -496,8 +505,7 @@ TEST_F(DemoLevelDesign, TreasuresAreTheLevelsOwnBits)
     {
         SCOPED_TRACE(level);
         CDefBlock root;
-        const std::string text = ReadTestFile(*s_data / (std::string("DataPC/Levels/E1/") + level + ".txt"));
-        ASSERT_TRUE(root.LoadFromMemory(level, text.data(), text.size()));
+        Parse(level, root);
         uint32_t found = 0;
         const CDefBlock entities = root.GetChild("ENTITIES");
         for (uint32_t i = 0; i < entities.GetChildCount(); ++i)
@@ -559,19 +567,10 @@ TEST_F(DemoLevelDesign, EachLevelIsCrossedByFlapsAndGlidesFromStartToEnd)
 {
     const SBody body;
     const CReach full(body, body.maxFlaps, true), noGlide(body, body.maxFlaps, false), oneJump(body, 1, false);
-    for (const char* level : kLevels)
-    {
-        SCOPED_TRACE(level);
-        CWorld world(&m_factory);
-        world.Init(SWorldServices());
-        const std::string path = std::string("Levels/E1/") + level + ".txt";
-        ASSERT_GT(LoadWorld(world, ReadTestFile(*s_data / ("DataPC/" + path)), path.c_str()), 0);
+    ForEachLevel([&](const std::string& level, const CDefBlock& root, CWorld& world) {
         ASSERT_NE(world.GetPlayerCharacter(), nullptr);
         const Math::SVector3 start = world.GetPlayerCharacter()->GetPosition();
         // The end is the floor under the level's NEXT_LEVEL trigger.
-        CDefBlock root;
-        const std::string text = ReadTestFile(*s_data / ("DataPC/" + path));
-        ASSERT_TRUE(root.LoadFromMemory(path, text.data(), text.size()));
         float goalX = 0, goalY = 0, goalHalf = 0;
         const CDefBlock entities = root.GetChild("ENTITIES");
         for (uint32_t i = 0; i < entities.GetChildCount(); ++i)
@@ -588,10 +587,10 @@ TEST_F(DemoLevelDesign, EachLevelIsCrossedByFlapsAndGlidesFromStartToEnd)
         // Her body is what the level asks of her: single jumps never get
         // through (there is flapping to do).
         EXPECT_FALSE(Reachable(boxes, oneJump, start, goalX - goalHalf, goalX + goalHalf, goalY));
-        if (std::string(level) == "L1")
+        if (level == "L1")
         {
             // The first level holds a gap that only a glide crosses.
             EXPECT_FALSE(Reachable(boxes, noGlide, start, goalX - goalHalf, goalX + goalHalf, goalY));
         }
-    }
+    });
 }
