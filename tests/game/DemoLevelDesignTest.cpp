@@ -86,8 +86,10 @@ class CReach
                 const bool first = done == 0, weak = done >= b.fullFlaps;
                 if (vy <= b.fastFall)
                     low = b.fastLow, high = b.fastHigh;
+                else if (weak && vy > 0)
+                    low = b.weakRiseLow, high = b.weakRiseHigh;
                 else if (weak)
-                    vy > 0 ? (low = b.weakRiseLow, high = b.weakRiseHigh) : (low = b.weakFallLow, high = b.weakFallHigh);
+                    low = b.weakFallLow, high = b.weakFallHigh;
                 else if (first || interval > b.chainWindow)
                     low = b.firstLow, high = b.firstHigh;
                 else
