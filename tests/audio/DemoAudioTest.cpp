@@ -35,7 +35,10 @@ TEST_F(DemoAudioTest, SoundsAndMusicLoadUnderTheirGameNames)
     const char* const kSounds[] = {"Sounds/paso1.snd",    "Sounds/paso2.snd",     "Sounds/paso3.snd",
                                    "Sounds/paso4.snd",    "Sounds/flap1.snd",     "Sounds/flap2.snd",
                                    "Sounds/flap3.snd",    "Sounds/Aceptar.snd",   "Sounds/Aceptar2.snd",
-                                   "Sounds/Cancelar.snd", "Sounds/Mouse_Over.snd"};
+                                   "Sounds/Cancelar.snd", "Sounds/Mouse_Over.snd",
+                                   // The props' own.
+                                   "Sounds/interruptor.snd", "Sounds/checkpoint.snd", "Sounds/Disparador.snd",
+                                   "Sounds/EncajarPiedra.snd", "Sounds/swish.snd", "Sounds/swoosh.snd"};
     std::set<std::string> contents;
     for (const char* name : kSounds)
     {

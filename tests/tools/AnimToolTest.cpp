@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace AnimKit;
 
@@ -552,6 +554,16 @@ TEST(AnimCommand, DemoGraphsLoadAndTheirClipsFitTheirModels)
         EXPECT_EQ(nodesOf["Vael"].count(node), 1u) << node;
     for (const char* node : {"Pose", "Activar", "Explota"})
         EXPECT_EQ(nodesOf["PiedraBloque"].count(node), 1u) << node;
+    // The nodes the props play on their models.
+    const std::pair<const char*, std::vector<const char*>> kPropNodes[] = {
+        {"Interruptor", {"Pulsar", "Soltar"}},
+        {"Pincho", {"Entrar", "Salir"}},
+        {"Estandarte", {"Moverse"}},
+        {"CompuertaA_simbolo", {"Cerrado", "Abierto"}},
+    };
+    for (const auto& [model, nodes] : kPropNodes)
+        for (const char* node : nodes)
+            EXPECT_EQ(nodesOf[model].count(node), 1u) << model << ": " << node;
     // Her footsteps come from the walk and the run.
     SToolResult vael = RunTool({"anim", "graph", dir.Path(), "AnimGraphs/Vael.ang"});
     EXPECT_TRUE(Contains(

@@ -42,7 +42,9 @@ TEST_F(LevelCommand, CleanLevelPasses)
         Lint(std::string("*VERSION 1 *TITLE \"T\"\n*ENVIRONMENT { *FOG_END 90 *FOG_COLOR { *R 1 *G 0.5 *B 0 } }\n"
                          "*LIGHTS { { *POS { *X 1 } *RADIUS 4 } }\n*MESHES { { *FILE Have } }\n"
                          "*ENTITIES { { *TYPE CORVANE *NAME \"Corvane\" *MODELS { { *FILE Have } } ") +
-             kFreeBody + " } }\n*VOLUMES { { *POS { *Y -1 } *SCALE { *X 10 *Y 2 *Z 4 } } }\n"
+             kFreeBody +
+             " }\n  { *TYPE TRIGGER *NAME T *EVENT \"OPEN\" *COUNT 1 *TRIGGER_BOX_SCALE { *X 2 *Y 2 *Z 2 } "
+             "*EVENT_TARGETS { { *TARGET \"L\" } } }\n  { *TYPE PIEDRA_CERRADURA *NAME L *BLOCKID 3 } }\n*VOLUMES { { *POS { *Y -1 } *SCALE { *X 10 *Y 2 *Z 4 } } }\n"
                      "*CAMVOLS { { *POS { *X 0 } *SCALE { *X 10 *Y 10 *Z 0 } *MINX -5 } }\n");
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.out, "");
@@ -61,6 +63,12 @@ TEST_F(LevelCommand, LintFindsEachProblemAtItsBlock)
         {"*ENTITIES { { *TYPE DEFAULT *NAME A *COLOUR 1 } }", "unknown-key: ENTITIES[0]/COLOUR"},
         {"*ENTITIES { { *TYPE DEFAULT *NAME A *PHYSIC { *WEIGHT 2 } } }", "unknown-key: ENTITIES[0]/PHYSIC/WEIGHT"},
         {"*VOLUMES { { *POS { *Y -1 *W 1 } } }", "unknown-key: VOLUMES[0]/POS/W"},
+        // A class's own keys are known for that TYPE only.
+        {"*ENTITIES { { *TYPE TRIGGER *NAME A *BLOCKID 2 } }", "unknown-key: ENTITIES[0]/BLOCKID"},
+        {"*ENTITIES { { *TYPE DEFAULT *NAME A *EVENT \"GO\" } }", "unknown-key: ENTITIES[0]/EVENT"},
+        {"*ENTITIES { { *TYPE INTERRUPTOR *NAME A *EVENT_TARGETS { { *TARGT B } } } }",
+         "unknown-key: ENTITIES[0]/EVENT_TARGETS[0]/TARGT"},
+        {"*ENTITIES { { *TYPE POWERUP *NAME A *EVENT_TARGETS { } } }", "unknown-block: ENTITIES[0]/EVENT_TARGETS"},
         {"*ENVIRONMENT { *FOG { *R 1 } }", "unknown-block: ENVIRONMENT/FOG"},
         {"*ENTITIES { { *TYPE DRAGON *NAME A } }", "unknown-type: ENTITIES[0]/TYPE: 'DRAGON': entity skipped"},
         {"*ENTITIES { { *TYPE DEFAULT *NAME A } { *TYPE DEFAULT *NAME B } { *TYPE DEFAULT *NAME A } }",

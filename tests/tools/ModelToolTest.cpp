@@ -584,7 +584,9 @@ TEST(ModelCommand, DemoModelsBuildFromTheirRecipes)
     const std::string command = "bash '" + script + "' '" + HALCYRA_TOOL_PATH + "' '" + HALCYRA_SOURCE_DIR +
                                 "/data-src' '" + dir.Path() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* name : {"Error", "Vael", "TesoroA", "TesoroT", "PiedraBloque", "RocaPlataforma"})
+    for (const char* name : {"Error", "Vael", "TesoroA", "TesoroT", "PiedraBloque", "RocaPlataforma", "Corazon",
+                             "BraseroCheckpoint", "CompuertaA_simbolo", "Interruptor", "PiedraCerradura", "Disparador",
+                             "Pincho", "Estandarte", "Portal"})
     {
         SCOPED_TRACE(name);
         SToolResult info = RunTool({"model", "info", dir / ("DataPC/Models/" + std::string(name) + ".mdl")});

@@ -107,6 +107,68 @@ const SBlockShape kEntity{{"TYPE", "NAME", "RADIUS", "WORLD_GROUP", "DAMAGE", "A
                            {"AIRE", &kOpen},
                            {"ROMPIBLE", &kOpen}}};
 
+// The keys and blocks each entity class reads beyond the common ones, by
+// TYPE: a key another class reads is still a typo here (a trigger with
+// BLOCKID does nothing with it).
+const SBlockShape kTarget{{"TARGET"}, {}};
+const SBlockShape kTargetList{{}, {}};
+struct SClassKeys
+{
+    const char* type;
+    Keys keys;
+    bool targets = false; // reads EVENT_TARGETS
+};
+const SClassKeys kClassKeys[] = {
+    {"TRIGGER", {"EVENT", "COUNT", "PARAMS", "EVENT_WAIT", "RESTORE_ON_DEATH"}, true},
+    {"INTERRUPTOR", {"SWITCH_ON_EVENT", "PARAMS", "INTERRUPTOR_TYPE", "RESTORE_TIME", "INVERT_EVENT"}, true},
+    {"SWITCHFUEGO", {"SWITCH_ON_EVENT", "PARAMS"}, true},
+    {"PIEDRA_CERRADURA", {"BLOCKID"}, true},
+    {"PUERTA", {"HORIZONTAL", "LOCKS"}},
+    {"POWERUP", {"POWERUP_TYPE", "TESOROID"}},
+    {"BRASERO", {"FUEGO_LIFE", "BRASERO_DISABLED"}},
+    {"ESTANDARTE", {"ESTANDARTE_INFO", "DISABLE_ON_TOUCH"}},
+    {"DISPARADOR", {"DISPARADOR_TYPE", "INIT_WAIT", "START_ON", "SHOOT_TIME", "SHOOT_LIFE"}},
+    {"PORTAL", {"PORTALSTART"}},
+    {"PINCHO", {"ON_TIME", "OFF_TIME", "INIT_WAIT"}},
+    {"BLOQUE",
+     {"MOVIBLE_JUGADOR", "CAN_SHOT", "WOODBOX", "WOODBOXSTRONG", "BLOCK_ROT", "RESTORE_ON_SHOOT", "CAN_BREAK",
+      "RESTORE_ON_DEATH", "CHECK_COLLISIONS_ENEMY", "BLOCKID"}},
+    {"BLOQUE_DISPARABLE", {"CHECK_COLLISIONS_ENEMY"}},
+    {"FALLING_BLOCK", {"BLOCKED_Y", "VIBRAR", "RESTORE_ON_DEATH"}},
+    {"COLUMNA", {"IN_SHADOW"}},
+    {"ANFORA", {"ANFORA_CONTENT", "TESOROID"}},
+    {"SATIRO", {"SATIRO_TYPE", "SATIRO_DIR", "START_WAITING"}},
+    {"ARENA",
+     {"ARENA_TYPE", "ACTIVE_TIME", "INIT_WAIT", "WAITING_START_TIME", "WARNING_TIME", "MAX_HEIGHT", "ALWAYS_ACTIVE",
+      "BLOCKABLE", "IN_SHADOW"}},
+};
+
+// The shape of an entity block of that TYPE: the common keys and blocks plus
+// its class's own. Built once per type on first use.
+const SBlockShape& EntityShape(std::string_view type)
+{
+    static const std::map<std::string, SBlockShape, std::less<>> shapes = [] {
+        std::map<std::string, SBlockShape, std::less<>> out;
+        for (const SClassKeys& c : kClassKeys)
+        {
+            SBlockShape shape = kEntity;
+            shape.keys.insert(c.keys.begin(), c.keys.end());
+            if (c.targets) shape.children.emplace("EVENT_TARGETS", &kTargetList);
+            if (std::string_view(c.type) == "TRIGGER") shape.children.emplace("TRIGGER_BOX_SCALE", &kVector);
+            out.emplace(c.type, std::move(shape));
+        }
+        return out;
+    }();
+    auto it = shapes.find(type);
+    return it == shapes.end() ? kEntity : it->second;
+}
+
+std::string_view TypeOf(const DefinitionBlock::CDefNode* block)
+{
+    const char* type = block ? block->GetString("TYPE", "") : "";
+    return type ? type : "";
+}
+
 struct SSection
 {
     const char* name;
@@ -145,7 +207,12 @@ class CLevelLint
             {
                 CheckBlock(child, SBlockShape{}, name, false);
                 for (uint32_t b = 0; b < child->GetChildCount(); ++b)
-                    CheckBlock(child->GetChildAt(b), *section->shape, name + "[" + std::to_string(b) + "]");
+                {
+                    const DefinitionBlock::CDefNode* block = child->GetChildAt(b);
+                    const SBlockShape& shape =
+                        section->shape == &kEntity ? EntityShape(TypeOf(block)) : *section->shape;
+                    CheckBlock(block, shape, name + "[" + std::to_string(b) + "]");
+                }
             }
         }
         if (node->GetChildCount() > 0) Add(LEVEL_PROBLEM_UNKNOWN_BLOCK, "[0]", "a block outside every section");
@@ -243,11 +310,12 @@ class CLevelLint
             auto it = shape.children.find(name);
             if (it == shape.children.end())
                 Add(LEVEL_PROBLEM_UNKNOWN_BLOCK, path + "/" + name, "");
-            else if (it->second == &kModelList)
+            else if (it->second == &kModelList || it->second == &kTargetList)
             {
+                const SBlockShape& item = it->second == &kModelList ? kModel : kTarget;
                 const DefinitionBlock::CDefNode* list = node->GetNamedChildByIndex(i);
                 for (uint32_t m = 0; m < list->GetChildCount(); ++m)
-                    CheckBlock(list->GetChildAt(m), kModel, path + "/" + name + "[" + std::to_string(m) + "]");
+                    CheckBlock(list->GetChildAt(m), item, path + "/" + name + "[" + std::to_string(m) + "]");
             }
             else
                 CheckBlock(node->GetNamedChildByIndex(i), *it->second, path + "/" + name);
