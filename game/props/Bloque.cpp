@@ -10,6 +10,7 @@
 #include "game/components/ComponentPhysic.h"
 #include "game/components/ComponentRompible.h"
 #include "game/entities/EntityFactory.h"
+#include "game/props/PropMotion.h"
 #include "game/world/ParticleStarts.h"
 #include "game/world/World.h"
 
@@ -34,11 +35,6 @@ int RandomIndex(int count)
 {
     static std::minstd_rand generator(4242u);
     return std::uniform_int_distribution<int>(0, count - 1)(generator);
-}
-
-float Towards0(float v, float step)
-{
-    return v > 0 ? std::max(0.0f, v - step) : std::min(0.0f, v + step);
 }
 } // namespace
 
@@ -208,7 +204,7 @@ void CBloque::Update(float dt)
     const bool onGround = inWorld && body->IsOnGround();
     const SVector3 v = inWorld ? body->GetLinearVelocity() : SVector3();
     if (inWorld && m_blockY)
-        body->SetLinearVelocity(Math::V3(Towards0(v.x, kSlideDecay * dt), v.y, v.z), body->GetAngularVelocity());
+        body->SetLinearVelocity(Math::V3(DecayTowardsZero(v.x, kSlideDecay * dt), v.y, v.z), body->GetAngularVelocity());
     if (m_dragEmitter) m_dragEmitter->PlaceAt(m_position);
     SetDragSound(!m_locked && !m_broken && onGround && std::fabs(v.x) > 1.0f);
     if (inWorld) UpdateLanding(onGround);

@@ -65,6 +65,8 @@ class CBloque : public CEntity
     bool IsBroken() const { return m_broken; }
     bool IsStone() const { return m_stone; }
     bool IsCrate() const { return m_woodBox || m_woodBoxStrong; }
+    // Kept from the level for the shooting rules; the block itself does not use it.
+    bool RestoresOnShoot() const { return m_restoreOnShoot; }
     const SVector3& GetRestorePosition() const { return m_restorePosition; }
     CComponentPhysic* GetPhysic() const;
     // Count of landings loud enough to be heard (for the level's statistics).

@@ -13,17 +13,6 @@
 #include <numbers>
 #include <string>
 
-namespace
-{
-SQuat YawRotation(float yaw)
-{
-    SQuat q;
-    q.y = std::sin(yaw * 0.5f);
-    q.w = std::cos(yaw * 0.5f);
-    return q;
-}
-} // namespace
-
 CPowerUp::CPowerUp()
 {
     m_touchable = true;
@@ -84,12 +73,21 @@ void CPowerUp::SetKind(int32_t kind)
         path = "Models/Corazon.mdl";
     else
         return;
+    // A power-up given at run time (an amphora's treasure) knows the saved
+    // game at once; level ones learn it once the level is loaded.
+    if (m_spawned) UpdateSilent();
     if (Engine::CModelInstance* model = AddModel(path.c_str(), true, {}, false)) model->SetFresnel(true);
     AddParticles("ParticleSystems/Tesoro.ps", {}, true);
 }
 
 void CPowerUp::OnLevelLoaded()
 {
+    UpdateSilent();
+}
+
+void CPowerUp::UpdateSilent()
+{
+    m_silent = false;
     if (m_kind != KIND_TREASURE || m_treasureId == kAlwaysNewTreasure || !m_world) return;
     const IGameTables* tables = m_world->GetGameHooks().tables;
     const uint32_t bit = CSaveManager::TreasureBit(m_treasureId);
@@ -118,7 +116,8 @@ void CPowerUp::OnTouchedByPlayer(CEntity* character)
 void CPowerUp::Update(float dt)
 {
     m_spin = std::fmod(m_spin + dt * 2.0f * std::numbers::pi_v<float> / kSpinPeriod, 2.0f * std::numbers::pi_v<float>);
-    SetRotation(m_initialRotation * YawRotation(m_spin), false);
+    const float c = std::cos(m_spin), s = std::sin(m_spin);
+    SetRotation(m_initialRotation * Math::QuatFromAxes(Math::V3(c, 0, -s), Math::V3(0, 1, 0), Math::V3(s, 0, c)), false);
     if (!m_collected)
     {
         CEntity::Update(dt);

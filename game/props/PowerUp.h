@@ -45,6 +45,7 @@ class CPowerUp : public CEntity, public IPickUp
 
   private:
     void SetFloating(bool on);
+    void UpdateSilent();
 
     int32_t m_kind = KIND_NONE;
     int32_t m_treasureId = 0;

@@ -7,6 +7,7 @@
 #include "game/components/ComponentPhysic.h"
 #include "game/entities/EntityFactory.h"
 #include "game/props/PropEvents.h"
+#include "game/props/PropMotion.h"
 #include "game/world/World.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace
 {
 // The symbol's glow at full strength.
 const Engine::SColor kSymbolGlow = Engine::MakeColor(0.25f, 0.2f, 0.05f, 1);
-
-float Towards0(float v, float step)
-{
-    return v > 0 ? std::max(0.0f, v - step) : std::min(0.0f, v + step);
-}
 } // namespace
 
 CPuerta::CPuerta()
@@ -128,9 +124,9 @@ void CPuerta::Update(float dt)
         SetRotation(body.GetRotation(), false);
         SVector3 v = body.GetLinearVelocity();
         if (m_horizontal)
-            v.x = Towards0(v.x, kFreeAxisDecay * dt);
+            v.x = DecayTowardsZero(v.x, kFreeAxisDecay * dt);
         else
-            v.y = Towards0(v.y, kFreeAxisDecay * dt);
+            v.y = DecayTowardsZero(v.y, kFreeAxisDecay * dt);
         body.SetLinearVelocity(v, {});
     }
     if (m_fading)

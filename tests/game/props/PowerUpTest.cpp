@@ -66,6 +66,15 @@ TEST_F(PowerUpTest, SavedTreasuresAreSilentExceptNumber99)
     EXPECT_FALSE(Get<CPowerUp>("Tesoro4")->IsSilent());
     EXPECT_FALSE(Get<CPowerUp>("Tesoro99")->IsSilent());
     EXPECT_FALSE(Get<CPowerUp>("Salud9")->IsSilent()); // hearts are no treasures
+    // One given at run time knows at once.
+    auto* spawned = dynamic_cast<CPowerUp*>(m_world.SpawnEntity(ENTITY_POWERUP));
+    ASSERT_NE(spawned, nullptr);
+    spawned->SetTreasureId(9);
+    spawned->SetKind(IPickUp::KIND_TREASURE);
+    EXPECT_TRUE(spawned->IsSilent());
+    spawned->SetTreasureId(10);
+    spawned->SetKind(IPickUp::KIND_TREASURE);
+    EXPECT_FALSE(spawned->IsSilent());
 }
 
 TEST_F(PowerUpTest, CollectedOnceThoughTheHeroineStaysOnItDuringTheRise)
