@@ -307,8 +307,15 @@ void CBloque::LockIntoPlace()
         physic->GetBody().Deactivate();
         physic->SetEnabled(false);
     }
-    // A block held by the player when it snaps in is let go.
-    if (auto* drag = dynamic_cast<CComponentArrastrable*>(GetComponent(COMPONENT_ARRASTRABLE))) drag->StopDrag();
+    // A block held by the player when it snaps in is let go, and nothing
+    // drags it or sends it back to its origin while it sits in the lock.
+    if (auto* drag = dynamic_cast<CComponentArrastrable*>(GetComponent(COMPONENT_ARRASTRABLE)))
+    {
+        if (drag->GetState() == CComponentArrastrable::ARRASTRABLE_DRAGGED) drag->StopDrag();
+        drag->SetState(CComponentArrastrable::ARRASTRABLE_IDLE);
+        m_dragWasEnabled = drag->IsEnabled();
+        drag->SetEnabled(false);
+    }
 }
 
 void CBloque::Teleport(SVector3 position)
@@ -374,6 +381,7 @@ void CBloque::Reset()
         m_locked = false;
         PlayAnim("Pose", false, -1.0f);
         if (CComponentPhysic* physic = GetPhysic()) physic->SetEnabled(true);
+        if (IComponent* drag = GetComponent(COMPONENT_ARRASTRABLE)) drag->SetEnabled(m_dragWasEnabled);
     }
     Restore();
 }

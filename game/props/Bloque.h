@@ -90,6 +90,7 @@ class CBloque : public CEntity
     int32_t m_blockId = 0;
     bool m_stone = false;
     bool m_locked = false;
+    bool m_dragWasEnabled = true;
     bool m_broken = false;
     float m_lockClock = 0;
     bool m_lockSoundPlayed = true;

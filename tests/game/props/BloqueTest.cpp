@@ -1,5 +1,6 @@
 // Movable blocks and the lock stones that take them.
 
+#include "game/components/ComponentArrastrable.h"
 #include "game/components/ComponentPhysic.h"
 #include "game/props/Bloque.h"
 #include "game/props/PiedraCerradura.h"
@@ -191,4 +192,62 @@ TEST_F(BloqueTest, ResetUnlocksALockedBlock)
     EXPECT_FALSE(Body("Block").IsRemovedFromWorld());
     EXPECT_EQ(block->GetPosition().x, 0.0f);
     ExpectBodyAtBlock("Block");
+}
+
+TEST_F(BloqueTest, LockedBlockIsNeitherDraggedNorSentBackToItsOrigin)
+{
+    LoadProps(EntityBlock("PIEDRA_CERRADURA", "Lock", 0, 20, "*BLOCKID 4") +
+              EntityBlock("BLOQUE", "Block", 3, 20, "*BLOCKID 4 *ARRASTRABLE { *RETURN_TO_ORIGIN 1 *RETURN_SPEED 5 }"));
+    auto* drag = ComponentOf<CComponentArrastrable>("Block", COMPONENT_ARRASTRABLE);
+    ASSERT_NE(drag, nullptr);
+    // The player pulls it into the lock and is still holding it.
+    Get<CBloque>("Block")->Teleport(Math::V3(0.3f, 20, 0));
+    drag->StartDrag(Math::V3(0.3f, 20, 0));
+    Step(90);
+    EXPECT_TRUE(Get<CBloque>("Block")->IsLocked());
+    EXPECT_FALSE(drag->IsEnabled());
+    EXPECT_EQ(drag->GetState(), CComponentArrastrable::ARRASTRABLE_IDLE);
+    EXPECT_NEAR(Get<CBloque>("Block")->GetPosition().y, 20.9f, 1e-4f);
+    EXPECT_NEAR(Get<CBloque>("Block")->GetPosition().x, 0.0f, 1e-4f);
+    Get<CBloque>("Block")->Reset();
+    EXPECT_TRUE(drag->IsEnabled());
+}
+
+TEST_F(BloqueTest, EnemyTouchingAWatchfulBlockBreaksIt)
+{
+    LoadProps(EntityBlock("BLOQUE", "Watch", 0, 20, "*CHECK_COLLISIONS_ENEMY 1") +
+              EntityBlock("BLOQUE", "Blind", 10, 20, "") + EntityBlock("PINCHO", "Hazard", 0, 20.5f, "") +
+              EntityBlock("PINCHO", "Hazard2", 10, 20.5f, ""));
+    Step();
+    EXPECT_TRUE(Get<CBloque>("Watch")->IsBroken());
+    EXPECT_FALSE(Get<CBloque>("Blind")->IsBroken());
+}
+
+TEST_F(BloqueTest, DragEnergyDependsOnHowTheBlockMoves)
+{
+    LoadProps(EntityBlock("BLOQUE", "Stone", 0, 1, "") + EntityBlock("BLOQUE", "Strong", 6, 1, "*WOODBOXSTRONG 1"), 0,
+              0, kFloor);
+    Step(60); // both resting
+    EXPECT_EQ(Get<CBloque>("Stone")->GetDragEnergyRate(), 0.05f);
+    // In the air: falling costs a fixed rate, rising costs by the speed, a
+    // strong crate ten times as much. (rate per unit of upward speed, or the
+    // fixed rate for a fall)
+    struct SCase
+    {
+        const char* name;
+        float vy, perSpeed, fixed;
+    } const cases[] = {{"Stone", -3, 0, 0.1f}, {"Stone", 4, 0.1f, 0}, {"Strong", 4, 1.0f, 0}};
+    for (const SCase& c : cases)
+    {
+        CBloque* block = Get<CBloque>(c.name);
+        block->Teleport(block->GetPosition() + Math::V3(0, 6, 0));
+        Body(c.name).SetLinearVelocity(Math::V3(0, c.vy, 0), {});
+        Step();
+        // One step of gravity has acted on the speed since.
+        const float vy = Body(c.name).GetLinearVelocity().y;
+        ASSERT_NEAR(vy, c.vy, 1.0f);
+        EXPECT_NEAR(block->GetDragEnergyRate(), c.fixed + c.perSpeed * vy, 1e-4f) << c.name << " " << c.vy;
+        EXPECT_TRUE(block->DrainsDragEnergy());
+        EXPECT_TRUE(block->DragsByCentre());
+    }
 }
