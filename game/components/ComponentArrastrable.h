@@ -16,6 +16,7 @@
 #include "core/math/Vector.h"
 #include "game/components/Component.h"
 
+#include <cmath>
 #include <string>
 
 namespace Audio
@@ -62,6 +63,16 @@ class CComponentArrastrable final : public IComponent
     bool IsDragSoundPlaying() const { return m_dragSoundPlaying; }
     void SetKeepBodySettings(bool on) { m_keepBodySettings = on; }
     void SetReturnFactor(float factor) { m_returnFactor = factor; }
+    // Settings an entity class fixes in code (the level block may set them too).
+    void SetWeight(float weight) { m_weight = weight == 0.0f ? 0.0f : std::fmax(weight, kMinWeight); }
+    void SetAxisBlocks(bool blockX, bool blockY)
+    {
+        m_blockX = blockX;
+        m_blockY = blockY;
+    }
+    bool IsAxisBlockedX() const { return m_blockX; }
+    bool IsAxisBlockedY() const { return m_blockY; }
+    void SetOrigin(Math::SVector3 origin) { m_origin = origin; }
     float GetWeight() const { return m_weight; }
     float GetReturnSpeed() const { return m_returnSpeed; }
     bool UsesLimits() const { return m_useLimits; }

@@ -41,6 +41,9 @@ class CComponentRompible final : public IComponent
     int32_t GetExplosion() const { return m_explosion; }
     float GetAlpha() const { return m_alpha; }
     void SetDeleteWhenExploded(bool on) { m_deleteWhenExploded = on; }
+    // Settings an entity class fixes in code.
+    void SetMaxPhases(int32_t phases) { m_maxPhases = phases < 0 ? 0 : phases; }
+    void SetExplosionAnim(const std::string& node) { m_explosionAnim = node; }
 
   private:
     bool ExplosionOver() const;

@@ -55,6 +55,9 @@ class CComponentShooter final : public IComponent
     void SetAimPlayer(bool on) { m_aimPlayer = on; }
     void SetProjectileType(int32_t type) { m_projectileType = type; }
     void SetWaitTime(float seconds);
+    // Seconds each shot lives (-1: the projectile's own life).
+    void SetProjectileLife(float seconds) { m_projectileLife = seconds; }
+    float GetProjectileLife() const { return m_projectileLife; }
 
     float GetWaitTime() const { return m_waitTime; }
     float GetCounter() const { return m_counter; }

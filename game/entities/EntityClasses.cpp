@@ -6,6 +6,19 @@
 
 #include "game/entities/Entity.h"
 #include "game/player/Corvane.h"
+#include "game/props/AltarFavor.h"
+#include "game/props/Bloque.h"
+#include "game/props/Brasero.h"
+#include "game/props/Disparador.h"
+#include "game/props/Estandarte.h"
+#include "game/props/Interruptor.h"
+#include "game/props/PiedraCerradura.h"
+#include "game/props/Pincho.h"
+#include "game/props/Portal.h"
+#include "game/props/PowerUp.h"
+#include "game/props/Puerta.h"
+#include "game/props/SwitchFuego.h"
+#include "game/props/Trigger.h"
 
 namespace
 {
@@ -32,29 +45,34 @@ CEntity* MakeTyped(int32_t typeId)
     return new CTypedEntity(typeId);
 }
 
+template <class T> CEntity* Make(int32_t)
+{
+    return new T();
+}
+
 const SEntityClassRow kClasses[] = {
     {"DEFAULT", ENTITY_DEFAULT, MakeBase},
     {"CORVANE", ENTITY_CORVANE, MakeCorvane},
-    {"POWERUP", ENTITY_POWERUP, MakeTyped},
-    {"ALTARFAVOR", ENTITY_ALTARFAVOR, MakeTyped},
-    {"ESTANDARTE", ENTITY_ESTANDARTE, MakeTyped},
-    {"BRASERO", ENTITY_BRASERO, MakeTyped},
+    {"POWERUP", ENTITY_POWERUP, Make<CPowerUp>},
+    {"ALTARFAVOR", ENTITY_ALTARFAVOR, Make<CAltarFavor>},
+    {"ESTANDARTE", ENTITY_ESTANDARTE, Make<CEstandarte>},
+    {"BRASERO", ENTITY_BRASERO, Make<CBrasero>},
     {"FUEGOFATUO", ENTITY_FUEGOFATUO, MakeTyped},
-    {"SWITCHFUEGO", ENTITY_SWITCHFUEGO, MakeTyped},
-    {"INTERRUPTOR", ENTITY_INTERRUPTOR, MakeTyped},
-    {"PINCHO", ENTITY_PINCHO, MakeTyped},
-    {"PORTAL", ENTITY_PORTAL, MakeTyped},
-    {"PIEDRA_CERRADURA", ENTITY_PIEDRA_CERRADURA, MakeTyped},
-    {"DISPARADOR", ENTITY_DISPARADOR, MakeTyped},
+    {"SWITCHFUEGO", ENTITY_SWITCHFUEGO, Make<CSwitchFuego>},
+    {"INTERRUPTOR", ENTITY_INTERRUPTOR, Make<CInterruptor>},
+    {"PINCHO", ENTITY_PINCHO, Make<CPincho>},
+    {"PORTAL", ENTITY_PORTAL, Make<CPortal>},
+    {"PIEDRA_CERRADURA", ENTITY_PIEDRA_CERRADURA, Make<CPiedraCerradura>},
+    {"DISPARADOR", ENTITY_DISPARADOR, Make<CDisparador>},
     {"NUBE", ENTITY_NUBE, MakeTyped},
     {"COLUMNA", ENTITY_COLUMNA, MakeTyped},
     {"MAZO", ENTITY_MAZO, MakeTyped},
-    {"PUERTA", ENTITY_PUERTA, MakeTyped},
-    {"BLOQUE", ENTITY_BLOQUE, MakeTyped},
+    {"PUERTA", ENTITY_PUERTA, Make<CPuerta>},
+    {"BLOQUE", ENTITY_BLOQUE, Make<CBloque>},
     {"BLOQUE_DISPARABLE", ENTITY_BLOQUE_DISPARABLE, MakeTyped},
     {"FALLING_BLOCK", ENTITY_FALLING_BLOCK, MakeTyped},
     {"ANFORA", ENTITY_ANFORA, MakeTyped},
-    {"TRIGGER", ENTITY_TRIGGER, MakeTyped},
+    {"TRIGGER", ENTITY_TRIGGER, Make<CTrigger>},
     {"SOPLADOR", ENTITY_SOPLADOR, MakeTyped},
     {"EOLO", ENTITY_EOLO, MakeTyped},
     {"HARPY", ENTITY_HARPY, MakeTyped},

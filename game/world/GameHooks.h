@@ -115,9 +115,25 @@ class IPressable // a switch the drag power presses
     virtual void Press() = 0;
 };
 
+// What props read from the shell's tables: localised texts, the names of the
+// keys bound to an action pair, and the treasures of the saved game.
+class IGameTables
+{
+  public:
+    virtual ~IGameTables() = default;
+    // The text of a "TEXT_" key in the current language.
+    virtual std::u16string GetText(const std::string& key) const = 0;
+    // The names of the keys bound to the pair starting at the primary action
+    // index (JUMP 0, USE 6, RUN 8), ready to show ("SPACE / W").
+    virtual std::u16string GetActionKeyNames(int32_t primaryAction) const = 0;
+    // Bit n-1 set for treasure n found in the current saved game.
+    virtual uint32_t GetSavedTreasureMask() const = 0;
+};
+
 // Non-owning pointers the game mode sets on the world for the level's life.
 struct SGameHooks
 {
     IMusicDirector* music = nullptr;
     IGamePanels* panels = nullptr;
+    IGameTables* tables = nullptr;
 };
