@@ -6,6 +6,7 @@
 
 #include "game/components/Component.h"
 #include "game/entities/Entity.h"
+#include "game/entities/EntityFactory.h"
 #include "game/world/World.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,14 @@ IComponent* MakeBodyProbe(CEntity* owner)
 {
     return new CBodyProbe(owner);
 }
+
+// The heroine's own class insists on her real body; a plain entity of her
+// type lets the probe stand in for it.
+class CStandInHeroine final : public CEntity
+{
+  public:
+    int32_t GetType() const override { return ENTITY_CORVANE; }
+};
 
 class CBodyScene final : public CSequence
 {
@@ -81,9 +90,11 @@ TEST(SequenceBody, DetachAndAttachWorkOnTheHeroinesBodyOnly)
         {"no level at all", "", {}},
     };
     const ComponentMaker previous = SetComponentMaker(COMPONENT_PHYSIC, &MakeBodyProbe);
+    CEntityFactory factory;
+    factory.SetMaker(ENTITY_CORVANE, [](int32_t) -> CEntity* { return new CStandInHeroine(); });
     for (const SCase& c : cases)
     {
-        CWorld world;
+        CWorld world(&factory);
         world.Init(SWorldServices());
         if (!c.entities.empty())
         {
