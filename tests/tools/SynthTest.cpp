@@ -141,9 +141,13 @@ TEST(Synth, VoiceVowelsPutTheirEnergyWhereTheirFormantsAre)
     // 2.8 kHz) over a low first one: the harmonics of a 200 Hz throat
     // follow the mouth.
     const std::vector<float> a = RenderSfx(Voice(VOWEL_A)), i = RenderSfx(Voice(VOWEL_I));
-    EXPECT_GT(BandPower(a, 200, 1400, 1800), 3 * BandPower(a, 200, 2600, 3000));
-    EXPECT_GT(BandPower(i, 200, 2600, 3000), 3 * BandPower(i, 200, 1400, 1800));
-    EXPECT_GT(BandPower(a, 200, 700, 1000), 3 * BandPower(i, 200, 700, 1000));
+    auto high = [](const std::vector<float>& s) { return BandPower(s, 200, 2600, 3000) / BandPower(s, 200, 1400, 1800); };
+    EXPECT_GT(high(i), 10 * high(a));
+    EXPECT_GT(BandPower(a, 200, 1400, 1800), BandPower(a, 200, 2600, 3000));
+    EXPECT_GT(BandPower(i, 200, 2600, 3000), BandPower(i, 200, 1400, 1800));
+    // The open "a" has its first formant high, the closed "i" low.
+    auto open = [](const std::vector<float>& s) { return BandPower(s, 200, 700, 1000) / BandPower(s, 200, 200, 400); };
+    EXPECT_GT(open(a), 10 * open(i));
     // The pitch is the throat's, whatever the vowel: the fundamental carries
     // energy, a frequency between harmonics next to none.
     EXPECT_GT(Power(a, 200, 0.1, 0.4), 20 * Power(a, 300, 0.1, 0.4));
@@ -180,8 +184,19 @@ TEST(Synth, ACutOffGlideOpensTheNoise)
     recipe.layers[0].tone.lowpass = 200.0f;
     recipe.layers[0].tone.lowpassEnd = 6000.0f;
     const std::vector<float> s = RenderSfx(recipe);
-    // Sign changes count the high frequencies the filter lets through.
-    EXPECT_GT(Crossings(s, 0.8, 1.0), 4 * Crossings(s, 0.02, 0.2));
+    // The step-to-step change against the level: small for a dull sound,
+    // large for a bright one.
+    auto brightness = [&s](double from, double to)
+    {
+        double diff = 0, level = 0;
+        for (size_t i = size_t(from * kRate) + 1; i < size_t(to * kRate); ++i)
+        {
+            diff += double(s[i] - s[i - 1]) * (s[i] - s[i - 1]);
+            level += double(s[i]) * s[i];
+        }
+        return diff / level;
+    };
+    EXPECT_GT(brightness(0.85, 1.0), 5 * brightness(0.02, 0.15));
 }
 
 TEST(Synth, VoiceAndLoopKeysAreChecked)
