@@ -623,13 +623,13 @@ TEST(ModelCommand, AVariantWearsItsOwnMaterialsOnItsBasesBody)
     EXPECT_FALSE(TestFileExists(dir / "data/Textures/T/Check.tex"));
     const std::string arm = RunTool({"model", "info", dir / "Arm.mdl"}).out;
     const std::string ghost = RunTool({"model", "info", dir / "Ghost.mdl"}).out;
-    // Same skeleton, link id and bounds: the base's clips fit the variant.
-    for (const char* key : {"\"link_id\"", "\"bones\"", "\"bounds\""})
+    // Same link id, bones and shapes: the base's clips fit the variant.
+    for (const char* key : {"\"link_id\"", "{\"name\": \"Root\"", "{\"name\": \"Arm\"", "\"bounds\""})
     {
         const size_t a = arm.find(key), g = ghost.find(key);
         ASSERT_NE(a, std::string::npos) << key;
         ASSERT_NE(g, std::string::npos) << key;
-        EXPECT_EQ(arm.substr(a, arm.find('\n', a) - a), ghost.substr(g, ghost.find('\n', g) - g)) << key;
+        EXPECT_EQ(arm.substr(a, arm.find('}', a) - a), ghost.substr(g, ghost.find('}', g) - g)) << key;
     }
     EXPECT_NE(ghost.find("{\"type\": 2, \"blend\": [4, 1]"), std::string::npos) << ghost;
     EXPECT_EQ(ghost.find("{\"type\": 3, \"blend\": [1, 1]"), std::string::npos) << ghost;
