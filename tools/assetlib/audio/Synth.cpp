@@ -240,7 +240,10 @@ class CVoiceSource
         {
             const double r = std::exp(-3.141592653589793 * bandwidth / rate);
             const double theta = kTwoPi * freq / rate;
-            const double y = (1.0 - r) * x + 2.0 * r * std::cos(theta) * y1 - r * r * y2;
+            // Scaled so that the peak of every formant is 1: the vowel's
+            // levels alone say how loud each one is.
+            const double peak = (1.0 - r) * std::sqrt(1.0 - 2.0 * r * std::cos(2.0 * theta) + r * r);
+            const double y = peak * x + 2.0 * r * std::cos(theta) * y1 - r * r * y2;
             y2 = y1;
             y1 = y;
             return float(y);
