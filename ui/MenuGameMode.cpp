@@ -1123,11 +1123,15 @@ const char* CMenuGameMode::HeroineAnimation(int32_t state, const char* current)
     switch (state)
     {
     case MENU_FLY_OFF:
-    case MENU_TO_SLOTS: return kFlying;
+    case MENU_TO_SLOTS:
+        return kFlying;
     case MENU_LEAVE_SLOTS:
-    case MENU_TO_MAIN: return away ? kReturning : kStanding;
-    case MENU_START: return kStanding;
-    default: break;
+    case MENU_TO_MAIN:
+        return away ? kReturning : kStanding;
+    case MENU_START:
+        return kStanding;
+    default:
+        break;
     }
     if (current == kFlying) return kWaiting;
     return current ? current : kStanding;

@@ -159,12 +159,14 @@ void InstallMenuScene(const std::string& dataRoot)
     std::filesystem::create_directories(out + "/AnimGraphs");
     std::filesystem::create_directories(out + "/Levels");
     auto run = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; };
-    for (const char* model : {"MenuCielo", "SueloPiedra", "RocaMuro", "Columna", "PiedraBloque", "RocaPlataforma", "Vael"})
-        run(std::string(HALCYRA_TOOL_PATH) + " model build " + src + "/models/" + model + ".txt " + out + "/Models/" +
-            model + ".mdl --textures " + out + " > /dev/null");
+    for (const char* model :
+         {"MenuCielo", "SueloPiedra", "RocaMuro", "Columna", "PiedraBloque", "RocaPlataforma", "Vael"})
+        run(std::string(HALCYRA_TOOL_PATH) + " model build " + src + "/models/" + model + ".txt " + out +
+            "/Models/" + model + ".mdl --textures " + out + " > /dev/null");
     for (const auto& clip : std::filesystem::directory_iterator(src + "/anims/Vael"))
-        run(std::string(HALCYRA_TOOL_PATH) + " anim build " + clip.path().string() + " " + out + "/Anims/Vael/" +
-            clip.path().stem().string() + ".anm --model " + out + "/Models/Vael.mdl > /dev/null");
+        run(std::string(HALCYRA_TOOL_PATH) + " anim build " + clip.path().string() + " " + out +
+            "/Anims/Vael/" + clip.path().stem().string() + ".anm --model " + out +
+            "/Models/Vael.mdl > /dev/null");
     std::filesystem::copy_file(src + "/animgraphs/Vael.ang", out + "/AnimGraphs/Vael.ang");
     std::filesystem::copy_file(src + "/levels/MainMenu.txt", out + "/Levels/MainMenu.txt");
 }
@@ -182,7 +184,8 @@ double WarmShare(const std::string& png)
     {
         const uint8_t* p = &image.pixels[i * bytes];
         // RGB and BGR layouts both put red and blue at the ends.
-        const int r = image.format == 7 || image.format == 8 ? p[2] : p[0], b = image.format == 7 || image.format == 8 ? p[0] : p[2];
+        const int r = image.format == 7 || image.format == 8 ? p[2] : p[0],
+                  b = image.format == 7 || image.format == 8 ? p[0] : p[2];
         warm += r > 120 && r > b + 60;
     }
     return double(warm) / double(count);

@@ -27,12 +27,15 @@ class MenuSceneGl : public CEngineFixture
         std::filesystem::create_directories(out + "Anims/Vael");
         std::filesystem::create_directories(out + "AnimGraphs");
         auto run = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; };
-        run(std::string(HALCYRA_TOOL_PATH) + " model build " + src + "/models/Vael.txt " + out + "Models/Vael.mdl > /dev/null");
+        run(std::string(HALCYRA_TOOL_PATH) + " model build " + src + "/models/Vael.txt " + out +
+            "Models/Vael.mdl > /dev/null");
         for (const auto& clip : std::filesystem::directory_iterator(src + "/anims/Vael"))
-            run(std::string(HALCYRA_TOOL_PATH) + " anim build " + clip.path().string() + " " + out + "Anims/Vael/" +
-                clip.path().stem().string() + ".anm --model " + out + "Models/Vael.mdl > /dev/null");
+            run(std::string(HALCYRA_TOOL_PATH) + " anim build " + clip.path().string() + " " + out +
+                "Anims/Vael/" + clip.path().stem().string() + ".anm --model " + out +
+                "Models/Vael.mdl > /dev/null");
         std::filesystem::copy_file(src + "/animgraphs/Vael.ang", out + "AnimGraphs/Vael.ang");
-        m_env.WriteData("Levels/Menu.txt", std::string("*ENTITIES { { *TYPE DEFAULT *NAME \"MenuCorvane\" *POS { *X 2 } } }\n"));
+        m_env.WriteData("Levels/Menu.txt",
+                        std::string("*ENTITIES { { *TYPE DEFAULT *NAME \"MenuCorvane\" *POS { *X 2 } } }\n"));
     }
     static bool Loads(CMenuScene& scene)
     {

@@ -33,18 +33,17 @@ TEST_F(DemoAudioTest, SoundsAndMusicLoadUnderTheirGameNames)
     ASSERT_NE(CFileSystem::Create({m_dir / "data", "", false}), nullptr);
 
     CSoundFXManager& sounds = *m_audio->GetSoundFXManager();
-    const char* const kSounds[] = {"Sounds/paso1.snd",    "Sounds/paso2.snd",     "Sounds/paso3.snd",
-                                   "Sounds/paso4.snd",    "Sounds/flap1.snd",     "Sounds/flap2.snd",
-                                   "Sounds/flap3.snd",    "Sounds/Aceptar.snd",   "Sounds/Aceptar2.snd",
-                                   "Sounds/Cancelar.snd", "Sounds/Mouse_Over.snd",
-                                   // The heroine's voice and effects.
-                                   "Sounds/VaelVoice/evasion_ja.snd", "Sounds/VaelVoice/evasion_ja2.snd",
-                                   "Sounds/VaelVoice/au.snd", "Sounds/VaelVoice/au2.snd", "Sounds/VaelVoice/au3.snd",
-                                   "Sounds/VaelVoice/hop.snd", "Sounds/VaelVoice/hop2.snd",
-                                   "Sounds/VaelVoice/muerte.snd", "Sounds/VaelVoice/muerte2.snd", "Sounds/planeo.snd",
-                                   "Sounds/evasion.snd", "Sounds/arenasquema.snd", "Sounds/tesoro.snd",
-                                   "Sounds/salud.snd", "Sounds/Hit1.snd", "Sounds/Hit2.snd", "Sounds/Hit3.snd",
-                                   "Sounds/Recibir_Poder.snd"};
+    const char* const kSounds[] = {
+        "Sounds/paso1.snd", "Sounds/paso2.snd", "Sounds/paso3.snd", "Sounds/paso4.snd", "Sounds/flap1.snd",
+        "Sounds/flap2.snd", "Sounds/flap3.snd", "Sounds/Aceptar.snd", "Sounds/Aceptar2.snd",
+        "Sounds/Cancelar.snd", "Sounds/Mouse_Over.snd",
+        // The heroine's voice and effects.
+        "Sounds/VaelVoice/evasion_ja.snd", "Sounds/VaelVoice/evasion_ja2.snd", "Sounds/VaelVoice/au.snd",
+        "Sounds/VaelVoice/au2.snd", "Sounds/VaelVoice/au3.snd", "Sounds/VaelVoice/hop.snd",
+        "Sounds/VaelVoice/hop2.snd", "Sounds/VaelVoice/muerte.snd", "Sounds/VaelVoice/muerte2.snd",
+        "Sounds/planeo.snd", "Sounds/evasion.snd", "Sounds/arenasquema.snd", "Sounds/tesoro.snd",
+        "Sounds/salud.snd", "Sounds/Hit1.snd", "Sounds/Hit2.snd", "Sounds/Hit3.snd",
+        "Sounds/Recibir_Poder.snd"};
     // Her death cries, the power she receives and the glide loop take longer.
     const std::set<std::string> kLong = {"Sounds/VaelVoice/muerte.snd", "Sounds/VaelVoice/muerte2.snd",
                                          "Sounds/planeo.snd", "Sounds/Recibir_Poder.snd"};

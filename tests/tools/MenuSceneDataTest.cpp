@@ -97,9 +97,9 @@ TEST_F(MenuSceneData, TheClipsCarryHerBetweenTheTwoRocks)
         bool last; // the last frame, else the first
         SPoint on;
     } ends[] = {
-        {"MenuParado", false, home},     {"MenuParado", true, home},   {"MenuVuelo", false, home},
-        {"MenuVuelo", true, away},       {"MenuParadoLoad", false, away}, {"MenuParadoLoad", true, away},
-        {"MenuRegreso", false, away},    {"MenuRegreso", true, home},
+        {"MenuParado", false, home},  {"MenuParado", true, home},      {"MenuVuelo", false, home},
+        {"MenuVuelo", true, away},    {"MenuParadoLoad", false, away}, {"MenuParadoLoad", true, away},
+        {"MenuRegreso", false, away}, {"MenuRegreso", true, home},
     };
     for (const auto& end : ends)
     {

@@ -584,7 +584,8 @@ TEST(ModelCommand, DemoModelsBuildFromTheirRecipes)
     const std::string command = "bash '" + script + "' '" + HALCYRA_TOOL_PATH + "' '" + HALCYRA_SOURCE_DIR +
                                 "/data-src' '" + dir.Path() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* name : {"Error", "Vael", "VaelEvasion", "MenuCielo", "TesoroA", "TesoroT", "PiedraBloque", "RocaPlataforma"})
+    for (const char* name : {"Error", "Vael", "VaelEvasion", "MenuCielo", "TesoroA", "TesoroT",
+                             "PiedraBloque", "RocaPlataforma"})
     {
         SCOPED_TRACE(name);
         SToolResult info = RunTool({"model", "info", dir / ("DataPC/Models/" + std::string(name) + ".mdl")});
@@ -616,7 +617,8 @@ TEST(ModelCommand, AVariantWearsItsOwnMaterialsOnItsBasesBody)
                   "*MATERIALS { { *NAME \"metal\" *TYPE 2 *BLEND \"add_alpha\" *FLAGS \"no_depth_write\"\n"
                   "               *TEXTURES { { *NAME \"Textures/T/Ghost.tex\" } } } }\n");
     ASSERT_EQ(RunTool({"model", "build", dir / "arm.txt", dir / "Arm.mdl"}).status, 0);
-    SToolResult build = RunTool({"model", "build", dir / "ghost.txt", dir / "Ghost.mdl", "--textures", dir / "data"});
+    SToolResult build =
+        RunTool({"model", "build", dir / "ghost.txt", dir / "Ghost.mdl", "--textures", dir / "data"});
     ASSERT_EQ(build.status, 0) << build.err;
     // Only the variant's own picture is written.
     EXPECT_TRUE(TestFileExists(dir / "data/Textures/T/Ghost.tex"));

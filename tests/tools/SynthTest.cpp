@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <string>
 #include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace
@@ -141,12 +141,14 @@ TEST(Synth, VoiceVowelsPutTheirEnergyWhereTheirFormantsAre)
     // 2.8 kHz) over a low first one: the harmonics of a 200 Hz throat
     // follow the mouth.
     const std::vector<float> a = RenderSfx(Voice(VOWEL_A)), i = RenderSfx(Voice(VOWEL_I));
-    auto high = [](const std::vector<float>& s) { return BandPower(s, 200, 2600, 3000) / BandPower(s, 200, 1400, 1800); };
+    auto high = [](const std::vector<float>& s)
+    { return BandPower(s, 200, 2600, 3000) / BandPower(s, 200, 1400, 1800); };
     EXPECT_GT(high(i), 10 * high(a));
     EXPECT_GT(BandPower(a, 200, 1400, 1800), BandPower(a, 200, 2600, 3000));
     EXPECT_GT(BandPower(i, 200, 2600, 3000), BandPower(i, 200, 1400, 1800));
     // The open "a" has its first formant high, the closed "i" low.
-    auto open = [](const std::vector<float>& s) { return BandPower(s, 200, 700, 1000) / BandPower(s, 200, 200, 400); };
+    auto open = [](const std::vector<float>& s)
+    { return BandPower(s, 200, 700, 1000) / BandPower(s, 200, 200, 400); };
     EXPECT_GT(open(a), 10 * open(i));
     // The pitch is the throat's, whatever the vowel: the fundamental carries
     // energy, a frequency between harmonics next to none.
@@ -170,7 +172,8 @@ TEST(Synth, ALoopFoldsItsTailOverItsStartWithoutASeam)
     ASSERT_EQ(loop.size(), size_t(0.5 * kRate));
     double worst = 0;
     for (size_t n = 0; n < loop.size(); ++n)
-        worst = std::max(worst, std::fabs(loop[n] - 0.8 * std::sin(2 * 3.141592653589793 * 100.0 * n / kRate)));
+        worst =
+            std::max(worst, std::fabs(loop[n] - 0.8 * std::sin(2 * 3.141592653589793 * 100.0 * n / kRate)));
     EXPECT_LT(worst, 0.01);
     // Without the fold the start is the bare fade in.
     recipe.loop = false;
@@ -223,7 +226,8 @@ TEST(Synth, VoiceAndLoopKeysAreChecked)
         SSfxRecipe recipe;
         std::string error;
         EXPECT_EQ(ReadSfxRecipe(block, &recipe, &error), c.ok) << error;
-        if (!c.ok) {
+        if (!c.ok)
+        {
             EXPECT_FALSE(error.empty());
         }
     }

@@ -181,7 +181,8 @@ int Build(int argc, char** argv)
         if (baseBlock.HasKey("LIKE")) return ToolError("'" + basePath + "': a variant cannot be a base");
         if (!ModelKit::ReadModelRecipe(baseBlock, &recipe, &error))
             return ToolError("'" + basePath + "': " + error);
-        if (!ModelKit::ApplyModelVariant(block, &recipe, &error)) return ToolError("'" + recipePath + "': " + error);
+        if (!ModelKit::ApplyModelVariant(block, &recipe, &error))
+            return ToolError("'" + recipePath + "': " + error);
     }
     else if (!ModelKit::ReadModelRecipe(block, &recipe, &error))
         return ToolError("'" + recipePath + "': " + error);

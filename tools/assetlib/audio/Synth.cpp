@@ -71,7 +71,8 @@ bool ReadWhole(const CDefBlock& block, const char* key, double low, double high,
     return true;
 }
 
-bool ReadVowel(const CDefBlock& block, const char* key, int* vowel, const std::string& where, std::string* error)
+bool ReadVowel(const CDefBlock& block, const char* key, int* vowel, const std::string& where,
+               std::string* error)
 {
     if (!block.HasKey(key)) return true;
     static const char* const kVowels[] = {"a", "e", "i", "o", "u"};
@@ -93,7 +94,8 @@ bool ReadTone(const CDefBlock& block, uint32_t rate, SSynthTone* tone, const std
     auto found = std::find_if(std::begin(kWaves), std::end(kWaves),
                               [&](const char* w) { return std::strcmp(w, wave) == 0; });
     if (found == std::end(kWaves))
-        return Fail(error, where + "WAVE \"" + wave + "\" is not one of sine, square, saw, triangle, noise, voice");
+        return Fail(error,
+                    where + "WAVE \"" + wave + "\" is not one of sine, square, saw, triangle, noise, voice");
     tone->wave = ESynthWave(found - std::begin(kWaves));
     tone->pitchedNoise = tone->wave == SYNTH_NOISE && block.HasKey("FREQ");
     float nyquist = float(rate) / 2.0f;
@@ -220,7 +222,8 @@ class CVoiceSource
         m_lastFlow = flow;
         source = source * (1.0f - tone.breath) + random.Next() * tone.breath * 0.6f;
         const SVowelFormants& a = kVowelFormants[std::clamp(tone.vowel, 0, 4)];
-        const SVowelFormants& b = tone.vowelEnd == VOWEL_NONE ? a : kVowelFormants[std::clamp(tone.vowelEnd, 0, 4)];
+        const SVowelFormants& b =
+            tone.vowelEnd == VOWEL_NONE ? a : kVowelFormants[std::clamp(tone.vowelEnd, 0, 4)];
         // A glide that moves fastest in the middle, as a mouth does.
         const float t = float(progress * progress * (3.0 - 2.0 * progress));
         float out = 0.0f;
@@ -278,7 +281,8 @@ class COscillator
 
     float Next(double freq)
     {
-        if (m_tone.wave == SYNTH_VOICE) return Filter(m_voice.Next(m_tone, freq, m_progress, m_rate, m_random));
+        if (m_tone.wave == SYNTH_VOICE)
+            return Filter(m_voice.Next(m_tone, freq, m_progress, m_rate, m_random));
         double phase = m_phase;
         m_phase += freq / m_rate;
         bool wrapped = m_phase >= 1.0;
@@ -343,7 +347,8 @@ void RenderNote(const SSynthTone& tone, double freq, double freqEnd, double note
         if (freqEnd > 0.0 && noteOn > 0.0) f *= std::pow(freqEnd / freq, std::min(t / noteOn, 1.0));
         if (tone.sweep != 0.0f && sweepTime > 0.0)
             f *= std::pow(2.0, tone.sweep / 12.0 * std::min(t / sweepTime, 1.0));
-        if (tone.vibrato > 0.0f) f *= std::pow(2.0, tone.vibrato / 12.0 * std::sin(kTwoPi * tone.vibratoRate * t));
+        if (tone.vibrato > 0.0f)
+            f *= std::pow(2.0, tone.vibrato / 12.0 * std::sin(kTwoPi * tone.vibratoRate * t));
         f = std::clamp(f, 1.0, nyquist);
         oscillator.SetProgress(noteOn > 0.0 ? std::min(t / noteOn, 1.0) : 1.0);
         float level = Envelope(tone, t, noteOn) * tone.gain;
@@ -410,8 +415,9 @@ std::vector<float> RenderSfx(const SSfxRecipe& recipe)
     size_t rendered = frames;
     if (recipe.loop)
         for (const SSfxLayer& layer : recipe.layers)
-            rendered = std::max(rendered, size_t(std::ceil(double(layer.start + layer.length + layer.tone.release) *
-                                                            recipe.rate)) + 1);
+            rendered = std::max(
+                rendered,
+                size_t(std::ceil(double(layer.start + layer.length + layer.tone.release) * recipe.rate)) + 1);
     std::vector<float> out(rendered, 0.0f);
     CRandom random(recipe.seed);
     for (const SSfxLayer& layer : recipe.layers)
