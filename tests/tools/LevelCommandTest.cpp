@@ -135,16 +135,18 @@ TEST_F(LevelCommand, InfoCountsSectionsTypesAndBounds)
     EXPECT_NE(r.out.find("\"bounds\": {\"min\": [-3, 0, -20], \"max\": [2, 7.5, 0]}"), std::string::npos) << r.out;
 }
 
-// The demo's levels lint clean against the models the data build makes.
+// The demo's levels lint clean against the models and particle systems the
+// data build makes.
 TEST_F(LevelCommand, DemoLevelsLintCleanAsBuilt)
 {
     const std::string source = HALCYRA_SOURCE_DIR;
     const std::string out = m_dir / "built";
-    for (const char* step : {"build-data-models.sh", "build-data-levels.sh"})
+    for (const char* step : {"build-data-models.sh", "build-data-particles.sh", "build-data-levels.sh"})
     {
         const std::string command = "bash '" + source + "/scripts/" + step + "' '" + HALCYRA_TOOL_PATH + "' '" +
                                     source + "/data-src' '" + out + "' > '" + (m_dir / "log") + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << step << ":\n" << ReadTestFile(m_dir / "log");
     }
     EXPECT_TRUE(TestFileExists(out + "/DataPC/Levels/E1/L1.txt"));
+    EXPECT_TRUE(TestFileExists(out + "/DataPC/Levels/MainMenu.txt"));
 }
