@@ -1,11 +1,9 @@
-// Seeds for the settings, preload-list, recipe and sound-resource fuzzers:
+// Seeds for the settings, preload-list and recipe fuzzers:
 // the demo content's own files where it has them, plus small generated files
 // for what the demo does not use (key bindings, damaged values, music
 // recipes).
 
 #include "fuzz/seeds/Seeds.h"
-#include "tools/assetlib/WaveWriter.h"
-#include "tools/assetlib/audio/OggWriter.h"
 
 #include <filesystem>
 #include <fstream>
@@ -75,29 +73,3 @@ static void WriteRecipeSeeds(CSeedWriter& out)
                          "  { *WAVE \"noise\" *PATTERN \"x - x -\" *FREQ 110 *SWEEP -24 *SWEEP_TIME 0.08 }\n}\n");
 }
 HALCYRA_FUZZ_SEEDS("recipe_fuzz", WriteRecipeSeeds);
-
-static void WriteSoundResourceSeeds(CSeedWriter& out)
-{
-    std::vector<int16_t> words(300);
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = int16_t(i * 211);
-    out.Add("mono16.wav", BuildWave16(22050, words));
-    out.Add("mono8.wav", BuildWave8(11025, std::vector<uint8_t>(120, 0x90)));
-    SWaveLayout lying;
-    lying.overrideDataSize = true;
-    lying.dataSize = 4000;
-    out.Add("long-data-size.wav", BuildWave(lying, words.data(), 60));
-    for (int channels = 1; channels <= 3; ++channels)
-    {
-        std::vector<float> samples(size_t(1500 * channels));
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = float(int(i % 40) - 20) / 50.0f;
-        SOggEncodeOptions options;
-        options.channels = channels;
-        options.sampleRate = 22050;
-        options.quality = -0.1f;
-        options.serial = channels;
-        out.Add("music" + std::to_string(channels) + ".ogg", EncodeOggVorbis(samples.data(), 1500, options));
-    }
-}
-HALCYRA_FUZZ_SEEDS("soundres_fuzz", WriteSoundResourceSeeds);
