@@ -25,12 +25,6 @@ constexpr float kSoundFade = 0.1f;
 // A return this long or longer shakes the camera fully.
 constexpr float kShakeFullLength = 10.0f;
 
-// Limits from a level may come the wrong way round: never a reversed clamp.
-float ClampTo(float v, float low, float high)
-{
-    return std::fmax(low, std::fmin(high, v));
-}
-
 Audio::CSoundFXManager* Sounds()
 {
     Audio::CAudioManager* audio = Audio::CAudioManager::Get();
@@ -254,9 +248,9 @@ void CComponentArrastrable::UpdateDragged(float dt)
     const Math::SVector3 p = m_owner->GetPosition();
     if (m_useLimits)
     {
-        m_dragTo.x = ClampTo(m_dragTo.x, m_dragMin.x, m_dragMax.x);
-        m_dragTo.y = ClampTo(m_dragTo.y, m_dragMin.y, m_dragMax.y);
-        m_dragTo.z = ClampTo(m_dragTo.z, m_dragMin.z, m_dragMax.z);
+        m_dragTo.x = ClampToLevelRange(m_dragTo.x, m_dragMin.x, m_dragMax.x);
+        m_dragTo.y = ClampToLevelRange(m_dragTo.y, m_dragMin.y, m_dragMax.y);
+        m_dragTo.z = ClampToLevelRange(m_dragTo.z, m_dragMin.z, m_dragMax.z);
     }
     if (m_blockX) m_dragTo.x = p.x;
     if (m_blockY) m_dragTo.y = p.y;

@@ -9,6 +9,7 @@
 #include "engine/scene/IDbgDraw.h"
 #include "game/components/ComponentPhysic.h"
 #include "game/entities/Entity.h"
+#include "game/world/LevelValues.h"
 #include "game/world/World.h"
 
 #include <cmath>
@@ -37,12 +38,6 @@ float SmoothingFactor(float dt, float smoothing)
     if (!(dt > 0)) return 0;
     if (!(smoothing > dt)) return 1;
     return dt / smoothing;
-}
-
-// Limits may come the wrong way round from a level: never a reversed clamp.
-float ClampTo(float v, float low, float high)
-{
-    return std::fmax(low, std::fmin(high, v));
 }
 
 bool Contains(const SCameraVolume& volume, const SVector3& p, float tolerance)
@@ -270,8 +265,8 @@ void CGameCamera::ApplyVolumes(const SVector3& point)
 
 SVector3 CGameCamera::ClampToLimits(SVector3 p) const
 {
-    p.x = ClampTo(p.x, m_min.x, m_max.x);
-    p.y = ClampTo(p.y, m_min.y, m_max.y);
+    p.x = ClampToLevelRange(p.x, m_min.x, m_max.x);
+    p.y = ClampToLevelRange(p.y, m_min.y, m_max.y);
     if (m_xLock && std::isfinite(m_lockedX)) p.x = m_lockedX;
     return p;
 }
