@@ -1,6 +1,7 @@
 #include "app/AppMenuHost.h"
 
 #include "app/MainApp.h"
+#include "app/MenuScene.h"
 #include "app/settings/KeyBindings.h"
 #include "app/settings/SystemSettings.h"
 #include "audio/AudioManager.h"
@@ -23,6 +24,7 @@ CAppMenuHost::CAppMenuHost() = default;
 CAppMenuHost::~CAppMenuHost()
 {
     StopFilm();
+    EndScene();
     StopMusic();
     ReleasePreload();
 }
@@ -196,4 +198,38 @@ void CAppMenuHost::StopMusic()
     m_music->Stop();
     m_music->Release();
     m_music = nullptr;
+}
+
+bool CAppMenuHost::BeginScene(const char* level, const char* entity)
+{
+    EndScene();
+    auto scene = std::make_unique<CMenuScene>();
+    if (!scene->Begin(level, entity)) return false;
+    m_scene = std::move(scene);
+    return true;
+}
+
+bool CAppMenuHost::SceneStep()
+{
+    return !m_scene || m_scene->Step();
+}
+
+void CAppMenuHost::UpdateScene(float dt, const float* camera)
+{
+    if (m_scene) m_scene->Update(dt, camera);
+}
+
+void CAppMenuHost::RenderScene(float /*dt*/)
+{
+    if (m_scene) m_scene->Render();
+}
+
+void CAppMenuHost::SetHeroineAnimation(const char* animation)
+{
+    if (m_scene) m_scene->SetHeroineAnimation(animation);
+}
+
+void CAppMenuHost::EndScene()
+{
+    m_scene.reset();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The shell's side of the main menu: the settings and bindings of the pass,
 // the window's video modes, the saved games, the menu music and the intro
-// film (the film belongs to the sequences, above the GUI). Installed by the
-// shell for the length of one pass.
+// film (the film belongs to the sequences, above the GUI) and the 3D scene
+// behind the menu. Installed by the shell for the length of one pass.
 
 #include "ui/MenuHost.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 class CCinematic;
+class CMenuScene;
 namespace Audio
 {
 class COGGPlayer;
@@ -50,10 +51,18 @@ class CAppMenuHost final : public IMenuHost
     void FadeOutMusic(float seconds, bool pause) override;
     void ResumeMusic(float seconds) override;
     void StopMusic() override;
+    bool BeginScene(const char* level, const char* entity) override;
+    bool SceneStep() override;
+    void UpdateScene(float dt, const float* camera) override;
+    void RenderScene(float dt) override;
+    void SetHeroineAnimation(const char* animation) override;
+    void EndScene() override;
+    CMenuScene* GetScene() const { return m_scene.get(); }
 
   private:
     std::vector<SVideoMode> m_modes;
     std::unique_ptr<CCinematic> m_film;
+    std::unique_ptr<CMenuScene> m_scene;
     Audio::COGGPlayer* m_music = nullptr;
     int m_preloadGroup = -1;
 };

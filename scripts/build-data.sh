@@ -28,6 +28,7 @@ fi
 # the others build (the animation clips take their skeletons from the models, the
 # level lint looks up the models the levels name, the films check the music pieces they name).
 late="build-data-anims.sh build-data-levels.sh build-data-cinematics.sh"
+late="$late build-data-lightmaps.sh" # bakes the levels the levels step copied
 for step in "$here"/build-data-*.sh; do
     [ -e "$step" ] || continue
     case " $late " in *" $(basename "$step") "*) continue ;; esac

@@ -1110,6 +1110,33 @@ bool CMenuGameMode::OnInput(const SInputEvent& event)
     return m_gui->OnInput(event);
 }
 
+const char* CMenuGameMode::HeroineAnimation(int32_t state, const char* current)
+{
+    // She flies to the slots' rock with the camera and stays there for as
+    // long as the saved games (and whatever they lead to) are on screen; she
+    // flies back only with the camera.
+    static constexpr const char* kStanding = "MenuParado";
+    static constexpr const char* kFlying = "MenuVuelo";
+    static constexpr const char* kWaiting = "MenuParadoLoad";
+    static constexpr const char* kReturning = "MenuRegreso";
+    const bool away = current == kFlying || current == kWaiting || current == kReturning;
+    switch (state)
+    {
+    case MENU_FLY_OFF:
+    case MENU_TO_SLOTS:
+        return kFlying;
+    case MENU_LEAVE_SLOTS:
+    case MENU_TO_MAIN:
+        return away ? kReturning : kStanding;
+    case MENU_START:
+        return kStanding;
+    default:
+        break;
+    }
+    if (current == kFlying) return kWaiting;
+    return current ? current : kStanding;
+}
+
 bool CMenuGameMode::Glide(const float* target, float rate, float dt)
 {
     float distance = 0.0f;
@@ -1236,9 +1263,7 @@ void CMenuGameMode::Update(float dt)
         break;
     default: break;
     }
-    const char* animation = "MenuParado";
-    if (m_state >= MENU_SLOTS && m_state <= MENU_TO_SLOTS) animation = m_state == MENU_SLOTS ? "MenuParadoLoad" : "MenuVuelo";
-    else if (m_state == MENU_LEAVE_SLOTS || m_state == MENU_TO_MAIN) animation = "MenuRegreso";
+    const char* animation = HeroineAnimation(m_state, m_animation);
     if (m_sceneStarted && animation != m_animation) Host().SetHeroineAnimation(animation);
     m_animation = animation;
     if (m_sceneStarted && m_state >= MENU_FADE_IN) Host().UpdateScene(dt, m_camera);

@@ -63,6 +63,10 @@ class CMenuGameMode final : public IGameMode, public IInputReceiver, public IGUI
     static constexpr const char* kHeroine = "MenuCorvane";
 
     CMenuGameMode() = default;
+
+    // The heroine's node in a menu state, given the one she plays: standing,
+    // flying to the slots, waiting there, flying back.
+    static const char* HeroineAnimation(int32_t state, const char* current);
     ~CMenuGameMode() override { Release(); }
 
     bool Init() override;

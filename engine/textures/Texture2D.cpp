@@ -108,6 +108,32 @@ GLuint GetBoundTexture()
 constexpr uint32_t kMaxTargetSide = kMaxTextureSide;
 } // namespace
 
+uint64_t GetUploadReadSize(uint32_t format, uint32_t width, uint32_t height)
+{
+    uint64_t components;
+    switch (GetGLFormatOf(format).format)
+    {
+    case GL_LUMINANCE:
+    case GL_DEPTH_COMPONENT:
+        components = 1;
+        break;
+    case GL_LUMINANCE_ALPHA:
+        components = 2;
+        break;
+    case GL_RGB:
+    case GL_BGR:
+        components = 3;
+        break;
+    case GL_RGBA:
+    case GL_BGRA:
+        components = 4;
+        break;
+    default:
+        return 0;
+    }
+    return uint64_t(width) * height * components;
+}
+
 CTexture2D::CTexture2D(CEngine* engine, IResourceManager* manager, int32_t handle)
     : IManagedEngineResource(engine, manager, handle)
 {

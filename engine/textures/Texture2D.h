@@ -88,4 +88,10 @@ class CTexture2D : public IManagedEngineResource
     uint32_t m_framebuffer = 0;
     uint32_t m_secondImage = 0;
 };
+
+// Bytes the upload reads from the pixel pointer for a width x height image of
+// the format: the GL layout it hands over (one unsigned byte per component,
+// rows unpadded), 0 when the format has no GL mapping and is refused. Any
+// reader feeding the upload must hold at least this many bytes.
+uint64_t GetUploadReadSize(uint32_t format, uint32_t width, uint32_t height);
 } // namespace Engine

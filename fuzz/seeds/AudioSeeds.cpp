@@ -52,3 +52,6 @@ static void WriteOggSeeds(CSeedWriter& out)
     out.Add("chained.ogg", chained);
 }
 HALCYRA_FUZZ_SEEDS("ogg_fuzz", WriteOggSeeds);
+// The sound resources load the same files through their managers.
+HALCYRA_FUZZ_SEEDS("soundres_fuzz", WriteWaveSeeds);
+HALCYRA_FUZZ_SEEDS("soundres_fuzz", WriteOggSeeds);

@@ -22,12 +22,8 @@ const char* const kImpactSound = "Sounds/impactrock2.snd";
 const char* const kDragSound = "Sounds/mazosube.snd";
 constexpr uint32_t kSoundPriority = 5;
 constexpr float kSoundFade = 0.1f;
-
-// Limits from a level may come the wrong way round: never a reversed clamp.
-float ClampTo(float v, float low, float high)
-{
-    return std::fmax(low, std::fmin(high, v));
-}
+// A return this long or longer shakes the camera fully.
+constexpr float kShakeFullLength = 10.0f;
 
 Audio::CSoundFXManager* Sounds()
 {
@@ -252,9 +248,9 @@ void CComponentArrastrable::UpdateDragged(float dt)
     const Math::SVector3 p = m_owner->GetPosition();
     if (m_useLimits)
     {
-        m_dragTo.x = ClampTo(m_dragTo.x, m_dragMin.x, m_dragMax.x);
-        m_dragTo.y = ClampTo(m_dragTo.y, m_dragMin.y, m_dragMax.y);
-        m_dragTo.z = ClampTo(m_dragTo.z, m_dragMin.z, m_dragMax.z);
+        m_dragTo.x = ClampToLevelRange(m_dragTo.x, m_dragMin.x, m_dragMax.x);
+        m_dragTo.y = ClampToLevelRange(m_dragTo.y, m_dragMin.y, m_dragMax.y);
+        m_dragTo.z = ClampToLevelRange(m_dragTo.z, m_dragMin.z, m_dragMax.z);
     }
     if (m_blockX) m_dragTo.x = p.x;
     if (m_blockY) m_dragTo.y = p.y;
@@ -323,12 +319,16 @@ void CComponentArrastrable::FinishReturn()
     }
     if (m_shakeOnReturn)
     {
-        // The level camera's shake joins when the camera is built; the
-        // impact is heard already.
         Audio::CAudioManager* audio = Audio::CAudioManager::Get();
         if (audio && audio->GetContext() && m_impactSound != -1)
             audio->GetContext()->PlaySoundAt(m_impactSound, m_owner->GetPosition() + Math::V3(0, -6, 0),
                                              30.0f, kSoundPriority, 0);
+        // The longer the fall back, the harder the landing shakes the view.
+        if (ILevelCamera* camera = world ? world->GetGameHooks().camera : nullptr)
+        {
+            const float s = std::fmin(d, kShakeFullLength) / kShakeFullLength;
+            camera->Shake(1.6f * s, 0.3f * s, 2.0f, nullptr, false);
+        }
     }
 }
 

@@ -45,6 +45,11 @@ Engine::SColor ReadLevelColour(const CDefBlock& node, std::string_view name, Eng
                              ReadLevelFloat(block, "B", fallback.b), 1.0f);
 }
 
+float ClampToLevelRange(float v, float low, float high)
+{
+    return std::fmax(low, std::fmin(high, v));
+}
+
 Math::SVector3 SafeDirection(Math::SVector3 v, Math::SVector3 fallback)
 {
     float length = Math::Length(v);

@@ -25,6 +25,9 @@ Math::SVector3 ReadLevelSize(const CDefBlock& node, std::string_view name, Math:
 Engine::SColor ReadLevelColour(const CDefBlock& node, std::string_view name, Engine::SColor fallback);
 // A finite float (the default for a missing, non-numeric or non-finite value).
 float ReadLevelFloat(const CDefBlock& node, std::string_view name, float fallback);
+// v held to [low, high]. Limits from a level may come the wrong way round:
+// then low wins, never a reversed clamp; a NaN limit holds nothing.
+float ClampToLevelRange(float v, float low, float high);
 // A direction: normalised, or the fallback when it is zero or not finite.
 Math::SVector3 SafeDirection(Math::SVector3 v, Math::SVector3 fallback);
 // The base name of a path: after the last '/' or '\\', before the last '.'

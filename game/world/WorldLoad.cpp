@@ -298,14 +298,28 @@ void CWorld::LoadEntity(const CDefBlock& block)
     AddEntity(entity, false);
 }
 
-// Baked lighting is prepared in batches identified by the level name once
-// the light manager bakes; until then the first batch finds nothing to do.
+// The light manager hands the receiving instances their lightmaps a batch at
+// a time so the loading screen keeps drawing. A batch that places nothing
+// (all done) or fails (no shadow-casting sun, a missing atlas file, no GL)
+// ends the step: the level loads on, instances not yet placed stay unlit by
+// lightmaps, and a failure never winds the progress back.
 bool CWorld::LoadStaticLightingBatch()
 {
-    if (m_loadIndex == 0 && m_services.lights) m_services.lights->SetStaticLightingFactor(0.15f);
-    const uint32_t processed = 0;
-    m_loadIndex += processed;
-    return processed == 0;
+    Engine::CLightManager* lights = m_services.lights;
+    if (!lights) return true;
+    if (m_loadIndex == 0)
+    {
+        lights->SetStaticLightingFactor(Engine::CLightManager::kLightmapLightingFactor);
+        lights->BeginLightmaps();
+    }
+    const int32_t processed = lights->ProcessLightmaps(m_loadIndex, kStaticLightingBatch, m_levelName.c_str());
+    if (processed > 0)
+    {
+        m_loadIndex += uint32_t(processed);
+        return false;
+    }
+    lights->EndLightmaps();
+    return true;
 }
 
 void CWorld::LoadVolumes()

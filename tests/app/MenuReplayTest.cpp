@@ -7,10 +7,12 @@
 #include "app/Program.h"
 #include "app/settings/KeyBindings.h"
 #include "core/save/SaveSlot.h"
+#include "engine/textures/ImageDecoder.h"
 #include "tests/app/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -143,4 +145,67 @@ TEST_F(MenuReplayGl, RebindingJumpOntoRunsKeyWritesOnlyTheChangedBindings)
     EXPECT_NE(saved.find("*RUN 0\n*RUN_INPUT 1\n"), std::string::npos) << saved;
     for (const char* untouched : {"*JUMP2 ", "*LEFT ", "*RIGHT ", "*USE ", "*RUN2 "})
         EXPECT_EQ(saved.find(untouched), std::string::npos) << untouched << "\n" << saved;
+}
+
+namespace
+{
+// Builds the shipped menu scene into a data root with the tool: its level,
+// the models it names, the heroine's clips and graph.
+void InstallMenuScene(const std::string& dataRoot)
+{
+    const std::string src = std::string(HALCYRA_SOURCE_DIR) + "/data-src", out = dataRoot + "/DataPC";
+    std::filesystem::create_directories(out + "/Models");
+    std::filesystem::create_directories(out + "/Anims/Vael");
+    std::filesystem::create_directories(out + "/AnimGraphs");
+    std::filesystem::create_directories(out + "/Levels");
+    auto run = [](const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; };
+    for (const char* model :
+         {"MenuCielo", "SueloPiedra", "RocaMuro", "Columna", "PiedraBloque", "RocaPlataforma", "Vael"})
+        run(std::string(HALCYRA_TOOL_PATH) + " model build " + src + "/models/" + model + ".txt " + out +
+            "/Models/" + model + ".mdl --textures " + out + " > /dev/null");
+    for (const auto& clip : std::filesystem::directory_iterator(src + "/anims/Vael"))
+        run(std::string(HALCYRA_TOOL_PATH) + " anim build " + clip.path().string() + " " + out +
+            "/Anims/Vael/" + clip.path().stem().string() + ".anm --model " + out +
+            "/Models/Vael.mdl > /dev/null");
+    std::filesystem::copy_file(src + "/animgraphs/Vael.ang", out + "/AnimGraphs/Vael.ang");
+    std::filesystem::copy_file(src + "/levels/MainMenu.txt", out + "/Levels/MainMenu.txt");
+}
+
+// Share of the picture's pixels in the warm light of the menu's dusk: red
+// well above blue, and bright.
+double WarmShare(const std::string& png)
+{
+    Engine::SDecodedImage image;
+    if (!Engine::DecodeImage(reinterpret_cast<const uint8_t*>(png.data()), png.size(), image)) return -1.0;
+    const uint32_t bytes = image.bitsPerPixel / 8;
+    if (bytes < 3 || image.width == 0 || image.height == 0) return -1.0;
+    size_t warm = 0, count = size_t(image.width) * image.height;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const uint8_t* p = &image.pixels[i * bytes];
+        // RGB and BGR layouts both put red and blue at the ends.
+        const int r = image.format == 7 || image.format == 8 ? p[2] : p[0],
+                  b = image.format == 7 || image.format == 8 ? p[0] : p[2];
+        warm += r > 120 && r > b + 60;
+    }
+    return double(warm) / double(count);
+}
+} // namespace
+
+TEST_F(MenuReplayGl, TheMenuShowsItsSceneBehindTheGui)
+{
+    // Without the level the menu runs over the clear colour; with it, the
+    // dusk over the sea fills the picture behind the title and buttons.
+    options.screenshotPath = folders.temp / "menu.png";
+    ASSERT_EQ(Run("", kStartScreen), 0) << err;
+    EXPECT_EQ(report.gameMode, GAMEMODE_MENU);
+    const double bare = WarmShare(ReadTestFile(options.screenshotPath));
+    ASSERT_GE(bare, 0.0);
+    EXPECT_LT(bare, 0.05);
+
+    ResetGameModeSlot();
+    InstallMenuScene(folders.dataRoot);
+    ASSERT_EQ(Run("", kStartScreen), 0) << err;
+    EXPECT_EQ(report.gameMode, GAMEMODE_MENU);
+    EXPECT_GT(WarmShare(ReadTestFile(options.screenshotPath)), 0.4);
 }

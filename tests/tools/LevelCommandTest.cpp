@@ -135,16 +135,66 @@ TEST_F(LevelCommand, InfoCountsSectionsTypesAndBounds)
     EXPECT_NE(r.out.find("\"bounds\": {\"min\": [-3, 0, -20], \"max\": [2, 7.5, 0]}"), std::string::npos) << r.out;
 }
 
-// The demo's levels lint clean against the models the data build makes.
-TEST_F(LevelCommand, DemoLevelsLintCleanAsBuilt)
+TEST_F(LevelCommand, InfoReportsWhetherTheLightmapsTheLoaderAsksForExist)
+{
+    const std::string sun = "*LIGHTS { { *DIR { *Y -1 } *SHADOWS 1 } }\n";
+    const std::string meshes = "*MESHES { { *FILE Have *RCV_SHADOWS 1 } { *FILE Have } { *FILE Gone *RCV_SHADOWS 1 } }\n";
+    struct SCase
+    {
+        const char* name;
+        std::string level;
+        bool atlasFile, data;
+        const char* expected;
+    } cases[] = {
+        {"no shadow-casting sun", "*LIGHTS { { *DIR { *Y -1 } } }\n" + meshes, false, true,
+         "{\"receivers\": 2, \"shadowSun\": false, \"atlases\": 0, \"found\": 0, \"present\": true}"},
+        {"atlas missing", sun + meshes, false, true,
+         "{\"receivers\": 2, \"shadowSun\": true, \"atlases\": 1, \"found\": 0, \"present\": false}"},
+        {"atlas baked", sun + meshes, true, true,
+         "{\"receivers\": 2, \"shadowSun\": true, \"atlases\": 1, \"found\": 1, \"present\": true}"},
+        {"no data root", sun + meshes, true, false,
+         "{\"receivers\": 2, \"shadowSun\": true, \"atlases\": null, \"found\": null, \"present\": null}"},
+    };
+    const std::string atlas = m_dir / "data/DataPC/Textures/Lightmaps/Lightmap_L_0.tex";
+    for (const SCase& c : cases)
+    {
+        std::remove(atlas.c_str());
+        if (c.atlasFile) WriteTestFile(atlas, "tex");
+        WriteTestFile(m_dir / "L.txt", c.level);
+        std::vector<std::string> args = {"level", "info", m_dir / "L.txt"};
+        if (c.data) args.insert(args.end(), {"--data", m_dir / "data"});
+        const SToolResult r = RunTool(args);
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_NE(r.out.find(std::string("\"lightmaps\": ") + c.expected), std::string::npos) << c.name << r.out;
+    }
+}
+
+// The demo's levels lint clean against the models and particle systems the
+// data build makes, and
+// their lightmaps are baked where the loader looks for them.
+TEST_F(LevelCommand, DemoLevelsLintCleanAndBakeAsBuilt)
 {
     const std::string source = HALCYRA_SOURCE_DIR;
     const std::string out = m_dir / "built";
-    for (const char* step : {"build-data-models.sh", "build-data-levels.sh"})
+    for (const char* step : {"build-data-models.sh", "build-data-particles.sh", "build-data-levels.sh",
+                             "build-data-lightmaps.sh"})
     {
         const std::string command = "bash '" + source + "/scripts/" + step + "' '" + HALCYRA_TOOL_PATH + "' '" +
                                     source + "/data-src' '" + out + "' > '" + (m_dir / "log") + "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << step << ":\n" << ReadTestFile(m_dir / "log");
     }
     EXPECT_TRUE(TestFileExists(out + "/DataPC/Levels/E1/L1.txt"));
+    EXPECT_TRUE(TestFileExists(out + "/DataPC/Levels/MainMenu.txt"));
+    for (const char* level : {"E1/L1.txt", "E1/L2.txt"})
+    {
+        if (!TestFileExists(source + "/data-src/levels/" + level)) continue;
+        const SToolResult r = RunTool({"level", "info", out + "/DataPC/Levels/" + level});
+        ASSERT_EQ(r.status, 0) << level << r.err;
+        EXPECT_NE(r.out.find("\"present\": true"), std::string::npos) << level << r.out;
+        // The first level is lit by a shadow-casting sun: its atlases are really there.
+        if (std::string(level) == "E1/L1.txt")
+        {
+            EXPECT_NE(r.out.find("\"shadowSun\": true"), std::string::npos) << r.out;
+        }
+    }
 }

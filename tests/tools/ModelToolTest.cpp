@@ -584,9 +584,9 @@ TEST(ModelCommand, DemoModelsBuildFromTheirRecipes)
     const std::string command = "bash '" + script + "' '" + HALCYRA_TOOL_PATH + "' '" + HALCYRA_SOURCE_DIR +
                                 "/data-src' '" + dir.Path() + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    for (const char* name : {"Error", "Vael", "TesoroA", "TesoroT", "PiedraBloque", "RocaPlataforma", "Corazon",
-                             "BraseroCheckpoint", "CompuertaA_simbolo", "Interruptor", "PiedraCerradura", "Disparador",
-                             "Pincho", "Estandarte", "Portal"})
+    for (const char* name : {"Error", "Vael", "VaelEvasion", "MenuCielo", "TesoroA", "TesoroT", "PiedraBloque",
+                             "RocaPlataforma", "Corazon", "BraseroCheckpoint", "CompuertaA_simbolo", "Interruptor",
+                             "PiedraCerradura", "Disparador", "Pincho", "Estandarte", "Portal"})
     {
         SCOPED_TRACE(name);
         SToolResult info = RunTool({"model", "info", dir / ("DataPC/Models/" + std::string(name) + ".mdl")});
@@ -605,4 +605,57 @@ TEST(ModelCommand, DemoModelsBuildFromTheirRecipes)
     for (const char* bone : {"\"Bone05\"", "\"Bone09\"", "\"Bone19\""})
         EXPECT_NE(vael.out.find(std::string("{\"name\": ") + bone), std::string::npos) << bone;
     EXPECT_NE(vael.out.find("\"skinned\": true"), std::string::npos);
+}
+
+TEST(ModelCommand, AVariantWearsItsOwnMaterialsOnItsBasesBody)
+{
+    CTempDir dir;
+    WriteTestFile(dir / "arm.txt", std::string(kArmRecipe));
+    // The metal turns into a ghostly light; the skin and everything else stay.
+    WriteTestFile(dir / "ghost.txt",
+                  "*LIKE \"arm\"\n"
+                  "*IMAGES { { *NAME \"Textures/T/Ghost.tex\" *PATTERN \"solid\" *WIDTH 8 *HEIGHT 8 } }\n"
+                  "*MATERIALS { { *NAME \"metal\" *TYPE 2 *BLEND \"add_alpha\" *FLAGS \"no_depth_write\"\n"
+                  "               *TEXTURES { { *NAME \"Textures/T/Ghost.tex\" } } } }\n");
+    ASSERT_EQ(RunTool({"model", "build", dir / "arm.txt", dir / "Arm.mdl"}).status, 0);
+    SToolResult build =
+        RunTool({"model", "build", dir / "ghost.txt", dir / "Ghost.mdl", "--textures", dir / "data"});
+    ASSERT_EQ(build.status, 0) << build.err;
+    // Only the variant's own picture is written.
+    EXPECT_TRUE(TestFileExists(dir / "data/Textures/T/Ghost.tex"));
+    EXPECT_FALSE(TestFileExists(dir / "data/Textures/T/Check.tex"));
+    const std::string arm = RunTool({"model", "info", dir / "Arm.mdl"}).out;
+    const std::string ghost = RunTool({"model", "info", dir / "Ghost.mdl"}).out;
+    // Same link id, bones and shapes: the base's clips fit the variant.
+    for (const char* key : {"\"link_id\"", "{\"name\": \"Root\"", "{\"name\": \"Arm\"", "\"bounds\""})
+    {
+        const size_t a = arm.find(key), g = ghost.find(key);
+        ASSERT_NE(a, std::string::npos) << key;
+        ASSERT_NE(g, std::string::npos) << key;
+        EXPECT_EQ(arm.substr(a, arm.find('}', a) - a), ghost.substr(g, ghost.find('}', g) - g)) << key;
+    }
+    EXPECT_NE(ghost.find("{\"type\": 2, \"blend\": [4, 1]"), std::string::npos) << ghost;
+    EXPECT_EQ(ghost.find("{\"type\": 3, \"blend\": [1, 1]"), std::string::npos) << ghost;
+    EXPECT_NE(ghost.find("\"textures\": [\"Textures/T/Ghost.tex\"]"), std::string::npos) << ghost;
+
+    const struct
+    {
+        const char* what;
+        const char* text;
+    } bad[] = {
+        {"a material the base lacks", "*LIKE \"arm\" *MATERIALS { { *NAME \"glass\" } }"},
+        {"a base that is not there", "*LIKE \"leg\" *MATERIALS { { *NAME \"skin\" } }"},
+        {"a base outside the folder", "*LIKE \"../arm\" *MATERIALS { { *NAME \"skin\" } }"},
+        {"meshes of its own", "*LIKE \"arm\" *MATERIALS { { *NAME \"skin\" } } *MESHES { }"},
+        {"a variant of a variant", "*LIKE \"ghost\" *MATERIALS { { *NAME \"skin\" } }"},
+    };
+    for (const auto& c : bad)
+    {
+        SCOPED_TRACE(c.what);
+        WriteTestFile(dir / "bad.txt", c.text);
+        SToolResult result = RunTool({"model", "build", dir / "bad.txt", dir / "Bad.mdl"});
+        EXPECT_NE(result.status, 0);
+        EXPECT_FALSE(result.err.empty());
+        EXPECT_FALSE(TestFileExists(dir / "Bad.mdl"));
+    }
 }

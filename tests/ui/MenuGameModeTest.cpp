@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -533,4 +535,39 @@ TEST_F(MenuTest, ContinuingFadesOutAndLeavesNoScreenBehind)
     menu.reset();
     EXPECT_EQ(Gui()->FindControl("MenuPrincipal"), nullptr);
     EXPECT_EQ(Gui()->FindControl("NoINodesDialog"), nullptr);
+}
+
+TEST(MenuSteps, TheHeroineFliesToTheSlotsAndStaysThereUntilTheMenuGoesBack)
+{
+    // Runs of menu states and the node she plays in each.
+    const struct
+    {
+        const char* what;
+        std::vector<int32_t> states;
+        std::vector<std::string> nodes;
+    } runs[] = {
+        {"boot", {1, 2, 3, 4, 5}, {"MenuParado", "MenuParado", "MenuParado", "MenuParado", "MenuParado"}},
+        {"to the slots", {5, 8, 9, 7}, {"MenuParado", "MenuVuelo", "MenuVuelo", "MenuParadoLoad"}},
+        {"a slot chosen, deleted, a new game",
+         {5, 8, 9, 7, 15, 16, 7, 21, 17, 18, 24},
+         {"MenuParado", "MenuVuelo", "MenuVuelo", "MenuParadoLoad", "MenuParadoLoad", "MenuParadoLoad",
+          "MenuParadoLoad", "MenuParadoLoad", "MenuParadoLoad", "MenuParadoLoad", "MenuParadoLoad"}},
+        {"back from the slots",
+         {8, 9, 7, 10, 11, 5},
+         {"MenuVuelo", "MenuVuelo", "MenuParadoLoad", "MenuRegreso", "MenuRegreso", "MenuParado"}},
+        {"options and bindings", {5, 6, 12, 13, 12, 6, 5}, std::vector<std::string>(7, "MenuParado")},
+        {"restarted into the options", {1, 2, 3, 4, 6}, std::vector<std::string>(5, "MenuParado")},
+    };
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE(run.what);
+        ASSERT_EQ(run.states.size(), run.nodes.size());
+        const char* node = nullptr;
+        for (size_t i = 0; i < run.states.size(); ++i)
+        {
+            node = CMenuGameMode::HeroineAnimation(run.states[i], node);
+            ASSERT_NE(node, nullptr);
+            EXPECT_EQ(std::string(node), run.nodes[i]) << "state " << run.states[i];
+        }
+    }
 }

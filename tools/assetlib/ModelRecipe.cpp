@@ -419,6 +419,23 @@ bool ReadMeshes(const CDefBlock& root, SModelRecipe& model, std::string* error)
 }
 } // namespace
 
+bool ApplyModelVariant(const CDefBlock& variant, SModelRecipe* model, std::string* error)
+{
+    CBlockReader r(variant, "", error);
+    if (!r.Keys({"LIKE"}, {"IMAGES", "MATERIALS"})) return false;
+    SModelRecipe own;
+    if (!ReadImages(variant, own, error) || !ReadMaterials(variant, own, error)) return false;
+    for (SRecipeMaterial& material : own.materials)
+    {
+        const int32_t index = FindByName(model->materials, material.name);
+        if (index < 0) return r.Fail("material \"" + material.name + "\" is not one of the base model's");
+        model->materials[size_t(index)] = std::move(material);
+    }
+    // The base's own pictures are the base's to write.
+    model->images = std::move(own.images);
+    return true;
+}
+
 bool ReadModelRecipe(const CDefBlock& recipe, SModelRecipe* out, std::string* error)
 {
     SModelRecipe model;

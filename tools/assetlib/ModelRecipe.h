@@ -180,6 +180,15 @@ struct SModelRecipe
 
 bool ReadModelRecipe(const CDefBlock& recipe, SModelRecipe* out, std::string* error);
 
+// A variant of another model: its recipe holds *LIKE "Base" (the base
+// recipe's name, read by the caller), IMAGES and MATERIALS only. It keeps
+// the base's link id, bones and meshes (so the base's animation clips fit
+// it) and dresses them differently: each of its materials replaces the
+// base's material of the same name (a name the base lacks refuses the
+// variant); its images replace the base's in the recipe, which then writes
+// the variant's pictures only.
+bool ApplyModelVariant(const CDefBlock& variant, SModelRecipe* model, std::string* error);
+
 // Up to four bone influences, strongest first; unused slots are bone 0 with
 // weight 0. The weights of the used slots add up to 1.
 struct SSkinInfluence

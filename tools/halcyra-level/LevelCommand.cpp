@@ -13,6 +13,8 @@
 #include "game/components/ComponentPhysic.h"
 #include "game/entities/Entity.h"
 #include "game/entities/EntityFactory.h"
+#include "engine/models/ModelTriangles.h"
+#include "engine/postprocess/AtlasPacker.h"
 #include "game/world/World.h"
 #include "tools/halcyra-tool/Command.h"
 
@@ -28,13 +30,17 @@
 namespace
 {
 const char* kUsage = "usage: halcyra-tool level lint FILE [--data ROOT]\n"
-                     "       halcyra-tool level info FILE\n"
+                     "       halcyra-tool level info FILE [--data ROOT]\n"
                      "\n"
                      "lint: loads the level FILE through the game's loader and prints one line per\n"
                      "problem with its block path: unknown blocks, keys and entity types, duplicate\n"
                      "NAMEs, missing data files (looked up under ROOT), values the loader clamps and\n"
                      "bodies or volumes shut inside solid volumes. Exit status 1 on any error.\n"
-                     "info: the counts per section, the entity types and the bounds, as JSON.\n";
+                     "info: the counts per section, the entity types, the bounds and the lightmaps, as\n"
+                     "JSON. Lightmaps: the receiving meshes, whether a shadow-casting sun asks for\n"
+                     "atlases, how many the game's packer needs and how many are found under ROOT (by\n"
+                     "default the data root holding FILE in DataPC/Levels/); present is false when the\n"
+                     "loader would miss one.\n";
 
 using Keys = std::set<std::string, std::less<>>;
 
@@ -442,7 +448,97 @@ std::string JsonString(const std::string& s)
     return out + "\"";
 }
 
-int RunInfo(const std::string& file)
+// What the loader's lightmap step will ask for: the receivers, whether the
+// level has a shadow-casting sun (without one the step places nothing), and
+// the atlas count the packer gives their sizes, with the models as the game
+// finds them (Models/Error.mdl for a missing one).
+struct SLightmapNeeds
+{
+    uint32_t receivers = 0;
+    bool shadowSun = false;
+    uint32_t atlases = 0;
+};
+
+float ModelSurfaceArea(const std::string& file, std::map<std::string, float>& cache)
+{
+    auto found = cache.find(file);
+    if (found != cache.end()) return found->second;
+    float area = 0;
+    for (const std::string& path : {"Models/" + file + ".mdl", std::string("Models/Error.mdl")})
+    {
+        IFile* f = CFileSystem::Get()->OpenFile(path);
+        if (!f) continue;
+        std::vector<uint8_t> bytes(f->GetSize());
+        const bool read = bytes.empty() || f->Read(bytes.data(), uint32_t(bytes.size())) == bytes.size();
+        CFileSystem::Get()->CloseFile(f);
+        Engine::SModelTriangles triangles;
+        if (!read || !Engine::ReadModelTriangles(bytes.data(), bytes.size(), triangles)) continue;
+        area = triangles.surfaceArea;
+        break;
+    }
+    return cache[file] = area;
+}
+
+SLightmapNeeds ReadLightmapNeeds(const CDefBlock& root, bool haveFiles)
+{
+    SLightmapNeeds needs;
+    const CDefBlock lights = root.GetChild("LIGHTS");
+    for (uint32_t i = 0; i < lights.GetChildCount(); ++i)
+    {
+        const CDefBlock light = lights.GetChildAt(i);
+        if (light.GetChild("DIR").IsValid() && light.GetInt("DIFFUSE", 1) != 0 && light.GetBool("SHADOWS", false))
+            needs.shadowSun = true;
+    }
+    std::map<std::string, float> areas;
+    std::vector<float> sizes;
+    const CDefBlock meshes = root.GetChild("MESHES");
+    for (uint32_t i = 0; i < meshes.GetChildCount(); ++i)
+    {
+        const CDefBlock mesh = meshes.GetChildAt(i);
+        if (!mesh.HasKey("FILE") || !mesh.GetBool("RCV_SHADOWS", false)) continue;
+        ++needs.receivers;
+        if (!haveFiles) continue;
+        const float area = ModelSurfaceArea(mesh.GetString("FILE", ""), areas);
+        sizes.push_back(Engine::LightmapItemSize(area, mesh.GetChild("SCALE").GetFloat("X", 1.0f),
+                                                 mesh.GetChild("POS").GetFloat("Z", 0.0f)));
+    }
+    if (!needs.shadowSun) return needs;
+    std::vector<float> sorted;
+    for (uint32_t i : Engine::SortLightmapItems(sizes))
+        sorted.push_back(sizes[i]);
+    for (const Engine::SLightmapPlacement& placement : Engine::PlanLightmapAtlases(sorted))
+        needs.atlases = std::max(needs.atlases, placement.atlas + 1);
+    return needs;
+}
+
+// The data root a built level sits in: ROOT/DataPC/Levels/...
+std::string DataRootOfLevel(const std::string& file)
+{
+    const size_t at = file.rfind("DataPC/Levels/");
+    if (at == std::string::npos) return "";
+    return at == 0 ? "." : file.substr(0, at - 1);
+}
+
+std::string LightmapJson(const CDefBlock& root, const std::string& file, std::string dataRoot)
+{
+    if (dataRoot.empty()) dataRoot = DataRootOfLevel(file);
+    const bool haveFiles = !dataRoot.empty() && StartToolFileSystem(dataRoot, "");
+    const SLightmapNeeds needs = ReadLightmapNeeds(root, haveFiles);
+    std::string json = "{\"receivers\": " + std::to_string(needs.receivers) +
+                       ", \"shadowSun\": " + (needs.shadowSun ? "true" : "false");
+    if (!haveFiles) return json + ", \"atlases\": null, \"found\": null, \"present\": null}";
+    std::string level = file.substr(file.find_last_of("/\\") + 1);
+    if (level.find('.') != std::string::npos) level.resize(level.find_last_of('.'));
+    // The loader stops at the first atlas it cannot load.
+    uint32_t found = 0;
+    while (found < 4096 && CFileSystem::Get()->FileExists(Engine::LightmapFileName(level.c_str(), found)))
+        ++found;
+    StopToolFileSystem();
+    return json + ", \"atlases\": " + std::to_string(needs.atlases) + ", \"found\": " + std::to_string(found) +
+           ", \"present\": " + (found >= needs.atlases ? "true" : "false") + "}";
+}
+
+int RunInfo(const std::string& file, const std::string& dataRoot)
 {
     std::string text;
     CDefBlock root;
@@ -493,6 +589,7 @@ int RunInfo(const std::string& file)
     else
         json += "{\"min\": [" + JsonNumber(lo[0]) + ", " + JsonNumber(lo[1]) + ", " + JsonNumber(lo[2]) + "], \"max\": [" +
                 JsonNumber(hi[0]) + ", " + JsonNumber(hi[1]) + ", " + JsonNumber(hi[2]) + "]}";
+    json += ",\n  \"lightmaps\": " + LightmapJson(root, file, dataRoot);
     json += "\n}\n";
     std::fputs(json.c_str(), stdout);
     return 0;
@@ -514,7 +611,7 @@ int RunLevel(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc && action == "lint")
+        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
             dataRoot = argv[++i];
         else if (argv[i][0] == '-' || !file.empty())
             return ToolError(std::string("level: bad argument '") + argv[i] + "'\n" + kUsage);
@@ -523,7 +620,7 @@ int RunLevel(int argc, char** argv)
     }
     if (file.empty()) return ToolError(std::string("level: missing FILE\n") + kUsage);
     if (action == "lint") return RunLint(file, dataRoot);
-    if (action == "info") return RunInfo(file);
+    if (action == "info") return RunInfo(file, dataRoot);
     return ToolError("level: unknown action '" + action + "'\n" + kUsage);
 }
 } // namespace

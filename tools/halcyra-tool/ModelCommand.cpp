@@ -30,7 +30,9 @@ const char kUsage[] = "usage: halcyra-tool model build RECIPE OUT.mdl [--texture
                       "       skinned with weights from bone distances) into OUT. With --textures,\n"
                       "       the recipe's IMAGES are also written as .tex files under DIR (their\n"
                       "       names are paths inside the data folder, e.g. DIR = DATA/DataPC).\n"
-                      "       The same recipe always gives the same bytes.\n"
+                      "       The same recipe always gives the same bytes. A recipe holding\n"
+                      "       LIKE \"BASE\" is a variant of the recipe BASE.txt beside it: the base's\n"
+                      "       bones and meshes wearing the variant's MATERIALS (by name) and IMAGES.\n"
                       "info   prints the bones, meshes, parts, materials, textures, bounds and link\n"
                       "       id the game reads from FILE as JSON; a file the game refuses is an\n"
                       "       error. Each mesh tells whether it has lightmap coordinates (set 1),\n"
@@ -165,8 +167,26 @@ int Build(int argc, char** argv)
     ModelKit::SModelRecipe recipe;
     ModelKit::SBuiltModel built;
     std::string error;
-    if (!ModelKit::ReadModelRecipe(block, &recipe, &error) ||
-        !ModelKit::BuildModelFromRecipe(recipe, &built, &error))
+    if (block.HasKey("LIKE"))
+    {
+        // A variant: the base recipe sits beside it.
+        const std::string base = block.GetString("LIKE", "");
+        if (base.empty() || base.find_first_of("/\\") != std::string::npos || base == "..")
+            return ToolError("'" + recipePath + "': LIKE must name a recipe in the same folder");
+        const size_t slash = recipePath.find_last_of('/');
+        const std::string basePath =
+            (slash == std::string::npos ? std::string() : recipePath.substr(0, slash + 1)) + base + ".txt";
+        CDefBlock baseBlock;
+        if (!ReadRecipeFile(basePath, baseBlock)) return 1;
+        if (baseBlock.HasKey("LIKE")) return ToolError("'" + basePath + "': a variant cannot be a base");
+        if (!ModelKit::ReadModelRecipe(baseBlock, &recipe, &error))
+            return ToolError("'" + basePath + "': " + error);
+        if (!ModelKit::ApplyModelVariant(block, &recipe, &error))
+            return ToolError("'" + recipePath + "': " + error);
+    }
+    else if (!ModelKit::ReadModelRecipe(block, &recipe, &error))
+        return ToolError("'" + recipePath + "': " + error);
+    if (!ModelKit::BuildModelFromRecipe(recipe, &built, &error))
         return ToolError("'" + recipePath + "': " + error);
     const std::vector<uint8_t> model = ModelKit::WriteBuiltModel(built);
     // What we write must be what the game loads.

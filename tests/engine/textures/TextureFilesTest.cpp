@@ -5,7 +5,9 @@
 #include "core/filesystem/ResourceHeader.h"
 #include "core/filesystem/StreamIn.h"
 #include "engine/textures/ImageDecoder.h"
+#include "engine/textures/PixelFormat.h"
 #include "engine/textures/TexBody.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureSettings.h"
 #include "tests/engine/ImageLibraryDecoder.h"
 #include "tools/assetlib/ByteWriter.h"
@@ -136,7 +138,24 @@ TEST(ImageReaders, AgreeWithTheImageLibraryOnValidFiles)
         EXPECT_EQ(ours.format, library.format) << what;
         EXPECT_EQ(ours.bitsPerPixel, library.bitsPerPixel) << what;
         EXPECT_TRUE(ours.pixels == library.pixels) << what;
+        EXPECT_EQ(ours.pixels.size(), GetUploadReadSize(ours.format, ours.width, ours.height)) << what;
     }
+}
+
+TEST(TextureUpload, ReadSizeFollowsTheGLLayoutAndRefusesUnmappedFormats)
+{
+    // Depth formats go up as one unsigned byte per pixel, whatever their bits.
+    for (uint32_t format = 0; format < PIXEL_FORMAT_COUNT + 2; ++format)
+    {
+        uint64_t size = GetUploadReadSize(format, 5, 3);
+        if (!IsPixelFormatSupported(format))
+            EXPECT_EQ(size, 0u) << format;
+        else if (IsDepthPixelFormat(format))
+            EXPECT_EQ(size, 15u) << format;
+        else
+            EXPECT_EQ(size, GetPixelDataSize(format, 5, 3)) << format;
+    }
+    EXPECT_EQ(GetUploadReadSize(PIXEL_FORMAT_RGBA8, 65536, 65536), uint64_t(1) << 34) << "no 32-bit overflow";
 }
 
 TEST(ImageReaders, RefuseDamageWithoutReadingOutside)

@@ -2,6 +2,7 @@
 
 #include "core/defblock/DefBlock.h"
 #include "tools/assetlib/WaveWriter.h"
+#include "tools/assetlib/audio/LoopSeam.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,15 +71,31 @@ bool ReadWhole(const CDefBlock& block, const char* key, double low, double high,
     return true;
 }
 
+bool ReadVowel(const CDefBlock& block, const char* key, int* vowel, const std::string& where,
+               std::string* error)
+{
+    if (!block.HasKey(key)) return true;
+    static const char* const kVowels[] = {"a", "e", "i", "o", "u"};
+    const char* text = block.GetString(key, "");
+    for (int i = 0; i < 5; ++i)
+        if (std::strcmp(kVowels[i], text) == 0)
+        {
+            *vowel = i;
+            return true;
+        }
+    return Fail(error, where + key + " \"" + text + "\" is not one of a, e, i, o, u");
+}
+
 bool ReadTone(const CDefBlock& block, uint32_t rate, SSynthTone* tone, const std::string& where,
               std::string* error)
 {
-    static const char* const kWaves[] = {"sine", "square", "saw", "triangle", "noise"};
+    static const char* const kWaves[] = {"sine", "square", "saw", "triangle", "noise", "voice"};
     const char* wave = block.GetString("WAVE", "sine");
     auto found = std::find_if(std::begin(kWaves), std::end(kWaves),
                               [&](const char* w) { return std::strcmp(w, wave) == 0; });
     if (found == std::end(kWaves))
-        return Fail(error, where + "WAVE \"" + wave + "\" is not one of sine, square, saw, triangle, noise");
+        return Fail(error,
+                    where + "WAVE \"" + wave + "\" is not one of sine, square, saw, triangle, noise, voice");
     tone->wave = ESynthWave(found - std::begin(kWaves));
     tone->pitchedNoise = tone->wave == SYNTH_NOISE && block.HasKey("FREQ");
     float nyquist = float(rate) / 2.0f;
@@ -91,7 +108,15 @@ bool ReadTone(const CDefBlock& block, uint32_t rate, SSynthTone* tone, const std
            ReadNumber(block, "LOWPASS", 0.0, nyquist, &tone->lowpass, where, error) &&
            ReadNumber(block, "DUTY", 0.01, 0.99, &tone->duty, where, error) &&
            ReadNumber(block, "SWEEP", -96.0, 96.0, &tone->sweep, where, error) &&
-           ReadNumber(block, "SWEEP_TIME", 0.0, kMaxSfxSeconds, &tone->sweepTime, where, error);
+           ReadNumber(block, "SWEEP_TIME", 0.0, kMaxSfxSeconds, &tone->sweepTime, where, error) &&
+           ReadNumber(block, "LOWPASS_END", 0.0, nyquist, &tone->lowpassEnd, where, error) &&
+           ReadNumber(block, "VIBRATO", 0.0, 12.0, &tone->vibrato, where, error) &&
+           ReadNumber(block, "VIBRATO_RATE", 0.0, 50.0, &tone->vibratoRate, where, error) &&
+           ReadNumber(block, "TREMOLO", 0.0, 1.0, &tone->tremolo, where, error) &&
+           ReadNumber(block, "TREMOLO_RATE", 0.0, 50.0, &tone->tremoloRate, where, error) &&
+           ReadNumber(block, "BREATH", 0.0, 1.0, &tone->breath, where, error) &&
+           ReadVowel(block, "VOWEL", &tone->vowel, where, error) &&
+           ReadVowel(block, "VOWEL_END", &tone->vowelEnd, where, error);
 }
 
 // Frequency of a note name such as C4, F#3 or Bb2 (A4 = 440 Hz); 0 when the
@@ -160,6 +185,79 @@ float Envelope(const SSynthTone& tone, double t, double noteOn)
     return r >= 1.0 ? 0.0f : float(level(noteOn) * (1.0 - r));
 }
 
+// Formant frequencies and relative levels of a light, high voice.
+struct SVowelFormants
+{
+    float freq[3];
+    float gain[3];
+};
+constexpr SVowelFormants kVowelFormants[] = {
+    {{850.0f, 1610.0f, 2850.0f}, {1.0f, 0.55f, 0.25f}}, // a
+    {{610.0f, 2330.0f, 2990.0f}, {1.0f, 0.45f, 0.25f}}, // e
+    {{310.0f, 2790.0f, 3310.0f}, {1.0f, 0.30f, 0.20f}}, // i
+    {{590.0f, 920.0f, 2710.0f}, {1.0f, 0.70f, 0.15f}},  // o
+    {{370.0f, 950.0f, 2670.0f}, {1.0f, 0.40f, 0.10f}},  // u
+};
+constexpr float kFormantBandwidth[3] = {90.0f, 110.0f, 160.0f};
+
+// A throat: glottal pulses (with breath noise) through three resonators
+// tuned to the formants of a vowel that may glide to another.
+class CVoiceSource
+{
+  public:
+    float Next(const SSynthTone& tone, double freq, double progress, uint32_t rate, CRandom& random)
+    {
+        // Rosenberg's pulse: opening as a raised cosine, a quick close, then
+        // shut; its slope is what the mouth hears, rich in harmonics without
+        // a saw's buzz.
+        m_phase += freq / rate;
+        m_phase -= std::floor(m_phase);
+        constexpr double kOpen = 0.42, kClose = 0.16;
+        double flow = 0.0;
+        if (m_phase < kOpen)
+            flow = 0.5 * (1.0 - std::cos(kTwoPi * 0.5 * m_phase / kOpen));
+        else if (m_phase < kOpen + kClose)
+            flow = std::cos(kTwoPi * 0.25 * (m_phase - kOpen) / kClose);
+        float source = float((flow - m_lastFlow) * rate / (freq * 4.0));
+        m_lastFlow = flow;
+        source = source * (1.0f - tone.breath) + random.Next() * tone.breath * 0.6f;
+        const SVowelFormants& a = kVowelFormants[std::clamp(tone.vowel, 0, 4)];
+        const SVowelFormants& b =
+            tone.vowelEnd == VOWEL_NONE ? a : kVowelFormants[std::clamp(tone.vowelEnd, 0, 4)];
+        // A glide that moves fastest in the middle, as a mouth does.
+        const float t = float(progress * progress * (3.0 - 2.0 * progress));
+        float out = 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            const float f = std::min(a.freq[i] + (b.freq[i] - a.freq[i]) * t, rate * 0.45f);
+            const float gain = a.gain[i] + (b.gain[i] - a.gain[i]) * t;
+            out += m_formant[i].Next(source, f, kFormantBandwidth[i], rate) * gain;
+        }
+        return out;
+    }
+
+  private:
+    struct SResonator
+    {
+        float Next(float x, float freq, float bandwidth, uint32_t rate)
+        {
+            const double r = std::exp(-3.141592653589793 * bandwidth / rate);
+            const double theta = kTwoPi * freq / rate;
+            // Scaled so that the peak of every formant is 1: the vowel's
+            // levels alone say how loud each one is.
+            const double peak = (1.0 - r) * std::sqrt(1.0 - 2.0 * r * std::cos(2.0 * theta) + r * r);
+            const double y = peak * x + 2.0 * r * std::cos(theta) * y1 - r * r * y2;
+            y2 = y1;
+            y1 = y;
+            return float(y);
+        }
+        double y1 = 0.0, y2 = 0.0;
+    };
+    double m_phase = 0.0;
+    double m_lastFlow = 0.0;
+    SResonator m_formant[3];
+};
+
 class COscillator
 {
   public:
@@ -170,8 +268,21 @@ class COscillator
         m_held = m_random.Next();
     }
 
+    // How far through the note (0..1): the cut-off and the vowel glide with it.
+    void SetProgress(double progress)
+    {
+        if (m_tone.lowpass > 0.0f && m_tone.lowpassEnd > 0.0f)
+        {
+            double cutoff = m_tone.lowpass * std::pow(double(m_tone.lowpassEnd) / m_tone.lowpass, progress);
+            m_alpha = float(1.0 - std::exp(-kTwoPi * cutoff / m_rate));
+        }
+        m_progress = progress;
+    }
+
     float Next(double freq)
     {
+        if (m_tone.wave == SYNTH_VOICE)
+            return Filter(m_voice.Next(m_tone, freq, m_progress, m_rate, m_random));
         double phase = m_phase;
         m_phase += freq / m_rate;
         bool wrapped = m_phase >= 1.0;
@@ -198,14 +309,21 @@ class COscillator
             v = float(std::sin(kTwoPi * phase));
             break;
         }
+        return Filter(v);
+    }
+
+  private:
+    float Filter(float v)
+    {
         m_filtered += m_alpha * (v - m_filtered);
         return m_filtered;
     }
 
-  private:
     const SSynthTone& m_tone;
     uint32_t m_rate;
     CRandom& m_random;
+    CVoiceSource m_voice;
+    double m_progress = 0.0;
     double m_phase = 0.0;
     float m_held;
     float m_alpha;
@@ -229,8 +347,14 @@ void RenderNote(const SSynthTone& tone, double freq, double freqEnd, double note
         if (freqEnd > 0.0 && noteOn > 0.0) f *= std::pow(freqEnd / freq, std::min(t / noteOn, 1.0));
         if (tone.sweep != 0.0f && sweepTime > 0.0)
             f *= std::pow(2.0, tone.sweep / 12.0 * std::min(t / sweepTime, 1.0));
+        if (tone.vibrato > 0.0f)
+            f *= std::pow(2.0, tone.vibrato / 12.0 * std::sin(kTwoPi * tone.vibratoRate * t));
         f = std::clamp(f, 1.0, nyquist);
-        write(i, oscillator.Next(f) * Envelope(tone, t, noteOn) * tone.gain);
+        oscillator.SetProgress(noteOn > 0.0 ? std::min(t / noteOn, 1.0) : 1.0);
+        float level = Envelope(tone, t, noteOn) * tone.gain;
+        if (tone.tremolo > 0.0f)
+            level *= float(1.0 - tone.tremolo * 0.5 * (1.0 - std::cos(kTwoPi * tone.tremoloRate * t)));
+        write(i, oscillator.Next(f) * level);
     }
 }
 
@@ -256,6 +380,8 @@ bool ReadSfxRecipe(const CDefBlock& recipe, SSfxRecipe* out, std::string* error)
         !ReadWhole(recipe, "SEED", 0, 16777216.0, &r.seed, "", error))
         return false;
     if (bits != 8 && bits != 16) return Fail(error, "BITS must be 8 or 16");
+    r.loop = recipe.GetBool("LOOP", false);
+    if (r.loop && r.length <= 0.0f) return Fail(error, "a LOOP needs its LENGTH");
     r.bits = int(bits);
     CDefBlock layers = recipe.GetChild("LAYERS");
     uint32_t count = layers.GetChildCount();
@@ -284,7 +410,15 @@ bool ReadSfxRecipe(const CDefBlock& recipe, SSfxRecipe* out, std::string* error)
 
 std::vector<float> RenderSfx(const SSfxRecipe& recipe)
 {
-    std::vector<float> out(size_t(std::llround(double(recipe.length) * recipe.rate)), 0.0f);
+    const size_t frames = size_t(std::llround(double(recipe.length) * recipe.rate));
+    // A loop keeps what sounds past its end, to lay it over its beginning.
+    size_t rendered = frames;
+    if (recipe.loop)
+        for (const SSfxLayer& layer : recipe.layers)
+            rendered = std::max(
+                rendered,
+                size_t(std::ceil(double(layer.start + layer.length + layer.tone.release) * recipe.rate)) + 1);
+    std::vector<float> out(rendered, 0.0f);
     CRandom random(recipe.seed);
     for (const SSfxLayer& layer : recipe.layers)
     {
@@ -295,6 +429,7 @@ std::vector<float> RenderSfx(const SSfxRecipe& recipe)
                        if (start + i < out.size()) out[start + i] += v;
                    });
     }
+    if (recipe.loop) FoldTailIntoLoop(out, frames, 1);
     Normalise(out, recipe.volume);
     return out;
 }

@@ -29,9 +29,19 @@
 //
 // Pattern steps: a note name (C4, F#3, Bb2), "x" (a hit at FREQ), "." (the
 // previous note goes on) or "-" (rest). Waves: sine, square (DUTY), saw,
-// triangle, noise (FREQ, when given, is the rate at which it changes).
-// Optional per layer or voice: LOWPASS (Hz), SWEEP (semitones over
-// SWEEP_TIME seconds), DUTY.
+// triangle, noise (FREQ, when given, is the rate at which it changes), voice.
+// Optional per layer or voice: LOWPASS (Hz) gliding to LOWPASS_END (Hz) over
+// the note, SWEEP (semitones over SWEEP_TIME seconds), DUTY, VIBRATO
+// (semitones) at VIBRATO_RATE (Hz), TREMOLO (depth 0..1) at TREMOLO_RATE (Hz).
+//
+// The voice wave is a throat: glottal pulses at FREQ (with BREATH, 0..1, of
+// breath noise) shaped by the three formants of VOWEL ("a", "e", "i", "o",
+// "u"), which glide to those of VOWEL_END over the note. It gives wordless
+// cries, gasps and sighs rather than tones.
+//
+// An effect recipe with *LOOP 1 (and a LENGTH) is a loop: whatever sounds past
+// LENGTH is laid over its beginning, so that it repeats without a seam (give
+// long layers equal ATTACK and RELEASE: they cross-fade over the joint).
 //
 // Every value is range-checked: a bad recipe is refused with a message.
 
@@ -47,7 +57,19 @@ enum ESynthWave : int
     SYNTH_SQUARE,
     SYNTH_SAW,
     SYNTH_TRIANGLE,
-    SYNTH_NOISE
+    SYNTH_NOISE,
+    SYNTH_VOICE
+};
+
+// Vowels of the voice wave; VOWEL_NONE keeps the one before.
+enum ESynthVowel : int
+{
+    VOWEL_NONE = -1,
+    VOWEL_A,
+    VOWEL_E,
+    VOWEL_I,
+    VOWEL_O,
+    VOWEL_U
 };
 
 struct SSynthTone
@@ -61,6 +83,14 @@ struct SSynthTone
     float sweep = 0.0f;        // semitones
     float sweepTime = 0.0f;    // seconds, 0: the note's length
     bool pitchedNoise = false; // noise with a FREQ of its own
+    float lowpassEnd = 0.0f;   // Hz, 0: the cut-off stays at LOWPASS
+    float vibrato = 0.0f;      // semitones
+    float vibratoRate = 5.5f;  // Hz
+    float tremolo = 0.0f;      // depth 0..1
+    float tremoloRate = 4.0f;  // Hz
+    int vowel = VOWEL_A;
+    int vowelEnd = VOWEL_NONE;
+    float breath = 0.0f; // 0..1
 };
 
 struct SSfxLayer
@@ -78,6 +108,7 @@ struct SSfxRecipe
     float length = 0.0f; // 0: up to the end of the last layer
     float volume = 0.8f;
     uint32_t seed = 1;
+    bool loop = false; // the rendering is folded into LENGTH seconds
     std::vector<SSfxLayer> layers;
 };
 
