@@ -48,6 +48,17 @@ F4 Acos4(F4 x)
 }
 #endif
 
+F4 Sqrt4(F4 x)
+{
+#if defined(__SSE2__)
+    return __builtin_ia32_sqrtps(x);
+#else
+    for (int i = 0; i < 4; ++i)
+        x[i] = std::sqrt(x[i]);
+    return x;
+#endif
+}
+
 F4 Load4(const float* p)
 {
     F4 v;
@@ -118,7 +129,41 @@ void Flush(SLanes& lanes)
     lanes.used = 0;
 }
 
-SVector3 LerpKeys(const SAnimKeyColumns& keys, int channel, uint32_t first, const SAnimKeyPair& p)
+// The pair of one track's channel for time t, g = AnimFrameOf(t).
+__attribute__((always_inline)) inline SAnimKeyPair PairAt(const SAnimKeyColumns& keys, const SAnimTrack& track, size_t bone, int channel, float t,
+                           uint16_t g, uint32_t& cursor)
+{
+    const uint32_t n = track.count[channel];
+    if (n == 0) return SAnimKeyPair();
+    const uint16_t* f = keys.frames[channel].data() + track.first[channel];
+    auto frame = [f](uint32_t i) { return f[i]; };
+    uint32_t lo;
+    if (n <= 2 || g == f[0] || g == f[n - 1] || !keys.rising[bone * 3 + size_t(channel)])
+        lo = SearchAnimKeyLo(frame, n, g);
+    else
+    {
+        // Rising frames: the search answers the last key at or before g among
+        // all but the last key (the first when there is none).
+        uint32_t c = cursor;
+        bool found = false;
+        if (c <= n - 2 && f[c] <= g)
+        {
+            for (uint32_t step = 0; step < kCursorSteps && c + 1 <= n - 2 && f[c + 1] <= g; ++step)
+                ++c;
+            found = c + 1 > n - 2 || f[c + 1] > g;
+        }
+        if (!found)
+        {
+            const uint32_t above = static_cast<uint32_t>(std::upper_bound(f, f + (n - 1), g) - f);
+            c = above ? above - 1 : 0;
+        }
+        lo = c;
+        cursor = c;
+    }
+    return MakeAnimKeyPair(frame, n, lo, keys.frameCount, t);
+}
+
+__attribute__((always_inline)) inline SVector3 LerpKeys(const SAnimKeyColumns& keys, int channel, uint32_t first, const SAnimKeyPair& p)
 {
     const uint32_t a = first + p.lo, b = first + p.hi;
     return Lerp(V3(keys.x[channel][a], keys.y[channel][a], keys.z[channel][a]),
@@ -137,7 +182,8 @@ SAnimKeyPair PairOf(const SAnimKeyColumns& keys, int32_t bone, int channel, floa
 {
     uint32_t scratch = 0;
     uint32_t* cursor = CursorOf(cursors, keys, bone, channel);
-    return FindAnimKeyPairCursor(keys, bone, channel, t, cursor ? *cursor : scratch);
+    return PairAt(keys, keys.tracks[static_cast<size_t>(bone)], static_cast<size_t>(bone), channel, t,
+                  AnimFrameOf(t), cursor ? *cursor : scratch);
 }
 } // namespace
 
@@ -186,36 +232,8 @@ void BuildAnimKeyColumns(const SAnimData& clip, SAnimKeyColumns& out)
 SAnimKeyPair FindAnimKeyPairCursor(const SAnimKeyColumns& keys, int32_t bone, int channel, float t,
                                    uint32_t& cursor)
 {
-    const SAnimTrack& track = keys.tracks[static_cast<size_t>(bone)];
-    const uint32_t n = track.count[channel];
-    if (n == 0) return SAnimKeyPair();
-    const uint16_t* f = keys.frames[channel].data() + track.first[channel];
-    auto frame = [f](uint32_t i) { return f[i]; };
-    const uint16_t g = AnimFrameOf(t);
-    uint32_t lo;
-    if (n <= 2 || g == f[0] || g == f[n - 1] || !keys.rising[static_cast<size_t>(bone) * 3 + size_t(channel)])
-        lo = SearchAnimKeyLo(frame, n, g);
-    else
-    {
-        // Rising frames: the search answers the last key at or before g among
-        // all but the last key (the first when there is none).
-        uint32_t c = cursor;
-        bool found = false;
-        if (c <= n - 2 && f[c] <= g)
-        {
-            for (uint32_t step = 0; step < kCursorSteps && c + 1 <= n - 2 && f[c + 1] <= g; ++step)
-                ++c;
-            found = c + 1 > n - 2 || f[c + 1] > g;
-        }
-        if (!found)
-        {
-            const uint32_t above = static_cast<uint32_t>(std::upper_bound(f, f + (n - 1), g) - f);
-            c = above ? above - 1 : 0;
-        }
-        lo = c;
-        cursor = c;
-    }
-    return MakeAnimKeyPair(frame, n, lo, keys.frameCount, t);
+    return PairAt(keys, keys.tracks[static_cast<size_t>(bone)], static_cast<size_t>(bone), channel, t,
+                  AnimFrameOf(t), cursor);
 }
 
 bool SampleAnimBoneColumns(const SAnimKeyColumns& keys, int32_t bone, float t, STransform& out,
@@ -248,6 +266,9 @@ void BlendAnimMask(const SAnimKeyColumns& keys, float t, const SAnimPoseSpan& po
                    size_t maskCount, float weight, float instanceWeight, SAnimSampleCursors* cursors)
 {
     SLanes lanes;
+    const uint16_t g = AnimFrameOf(t);
+    uint32_t scratch[3] = {0, 0, 0};
+    const bool remember = CursorOf(cursors, keys, 0, 0) != nullptr;
     for (size_t i = 0; i < maskCount; ++i)
     {
         const int32_t bone = mask[i].bone;
@@ -265,18 +286,21 @@ void BlendAnimMask(const SAnimKeyColumns& keys, float t, const SAnimPoseSpan& po
             }
         const SAnimTrack& track = keys.tracks[static_cast<size_t>(bone)];
         const uint32_t lane = lanes.used;
+        uint32_t* cursor = remember ? &cursors->lo[static_cast<size_t>(bone) * 3] : scratch;
+        auto pairOf = [&](int channel)
+        { return PairAt(keys, track, static_cast<size_t>(bone), channel, t, g, cursor[channel]); };
         lanes.position[lane] =
             track.count[ANIM_CHANNEL_POSITION] != 0
                 ? LerpKeys(keys, ANIM_CHANNEL_POSITION, uint32_t(track.first[ANIM_CHANNEL_POSITION]),
-                           PairOf(keys, bone, ANIM_CHANNEL_POSITION, t, cursors))
+                           pairOf(ANIM_CHANNEL_POSITION))
                 : SVector3();
         lanes.scale[lane] = track.count[ANIM_CHANNEL_SCALE] != 0
                                 ? LerpKeys(keys, ANIM_CHANNEL_SCALE, uint32_t(track.first[ANIM_CHANNEL_SCALE]),
-                                           PairOf(keys, bone, ANIM_CHANNEL_SCALE, t, cursors))
+                                           pairOf(ANIM_CHANNEL_SCALE))
                                 : STransform().scale;
         if (track.count[ANIM_CHANNEL_ROTATION] != 0)
         {
-            const SAnimKeyPair p = PairOf(keys, bone, ANIM_CHANNEL_ROTATION, t, cursors);
+            const SAnimKeyPair p = pairOf(ANIM_CHANNEL_ROTATION);
             const int c = ANIM_CHANNEL_ROTATION;
             const uint32_t a = uint32_t(track.first[c]) + p.lo, b = uint32_t(track.first[c]) + p.hi;
             SetLane(lanes.ka, lane, keys.x[c][a], keys.y[c][a], keys.z[c][a], keys.w[a]);
@@ -327,14 +351,16 @@ void AnimSlerpLanes(const float* a[4], const float* b[4], const float* u, float*
     }
     const F4 qx = ax * w0 + bx * w1, qy = ay * w0 + by * w1, qz = az * w0 + bz * w1, qw = aw * w0 + bw * w1;
     const F4 lengthSq = qx * qx + qy * qy + qz * qz + qw * qw;
+    const F4 length = Sqrt4(lengthSq);
+    const I4 positive = length > zero;
+    const F4 divisor = Select(positive, length, one);
+    const F4 nx = qx / divisor, ny = qy / divisor, nz = qz / divisor, nw = qw / divisor;
+    std::memcpy(out[0], &nx, sizeof nx);
+    std::memcpy(out[1], &ny, sizeof ny);
+    std::memcpy(out[2], &nz, sizeof nz);
+    std::memcpy(out[3], &nw, sizeof nw);
     for (int i = 0; i < 4; ++i)
     {
-        const float length = std::sqrt(lengthSq[i]);
-        if (length > 0.0f)
-            out[0][i] = qx[i] / length, out[1][i] = qy[i] / length, out[2][i] = qz[i] / length,
-            out[3][i] = qw[i] / length;
-        else
-            out[0][i] = qx[i], out[1][i] = qy[i], out[2][i] = qz[i], out[3][i] = qw[i];
         if (!(std::fabs(u[i]) <= kLaneFactorLimit))
         {
             const SQuat q = AnimSlerp(SQuat{a[0][i], a[1][i], a[2][i], a[3][i]}, SQuat{b[0][i], b[1][i], b[2][i], b[3][i]}, u[i]);
