@@ -345,7 +345,9 @@ void AnimSlerpLanes(const float* a[4], const float* b[4], const float* u, float*
         anyArc = anyArc || linear[i] == 0;
     if (anyArc)
     {
-        const F4 theta = Acos4(c), s = Sin4(theta);
+        // sin(acos(c)) without a third call: 1 - c is exact where c is near
+        // 1, so the product keeps its precision.
+        const F4 theta = Acos4(c), s = Sqrt4((one - c) * (one + c));
         w0 = Select(linear, w0, Sin4((one - uu) * theta) / s);
         w1 = Select(linear, w1, Sin4(uu * theta) / s);
     }
