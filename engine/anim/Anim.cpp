@@ -19,12 +19,16 @@ CAnim::~CAnim()
 void CAnim::Unload()
 {
     m_data = SAnimData();
+    m_columns = SAnimKeyColumns();
     IManagedEngineResource::Unload();
 }
 
 bool CAnim::ParseBody()
 {
-    return ParseAnimPayload(GetBlock(), GetBlockSize(), m_data);
+    m_columns = SAnimKeyColumns();
+    if (!ParseAnimPayload(GetBlock(), GetBlockSize(), m_data)) return false;
+    BuildAnimKeyColumns(m_data, m_columns);
+    return true;
 }
 
 CAnimInstance* CAnimManager::CreateInstance(int32_t clipIndex, int32_t playMode, int32_t advanceMode,

@@ -8,6 +8,7 @@
 // cursor over a clip.
 
 #include "engine/anim/AnimData.h"
+#include "engine/anim/AnimSampler.h"
 #include "engine/device/EngineResourceManager.h"
 
 #include <cstdint>
@@ -29,6 +30,8 @@ class CAnim : public IManagedEngineResource
     bool ParseBody() override;
 
     const SAnimData& GetData() const { return m_data; }
+    // The keys decoded for fast sampling (see AnimSampler.h).
+    const SAnimKeyColumns& GetKeyColumns() const { return m_columns; }
     uint32_t GetFrameCount() const { return m_data.frameCount; }
     float GetFrameRate() const { return m_data.frameRate; }
     uint32_t GetBoneTrackCount() const { return m_data.boneTrackCount; }
@@ -43,6 +46,7 @@ class CAnim : public IManagedEngineResource
 
   private:
     SAnimData m_data;
+    SAnimKeyColumns m_columns;
 };
 
 class CAnimManager : public CEngineResourceManager<CAnim, CAnim::kType>

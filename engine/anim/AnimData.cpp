@@ -57,17 +57,6 @@ uint16_t KeyFrame(const SAnimData& clip, int channel, uint32_t index)
     return Load<uint16_t>(clip.keys[channel] + static_cast<size_t>(index) * kAnimKeySize);
 }
 
-// floor(t) as the 16-bit frame it is compared with; NaN gives 0 and values
-// outside the integer range saturate before the truncation.
-uint16_t FrameOf(float t)
-{
-    double f = std::floor(static_cast<double>(t));
-    if (!(f == f)) return 0;
-    if (f < -2147483648.0) f = -2147483648.0;
-    if (f > 2147483647.0) f = 2147483647.0;
-    return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(f)));
-}
-
 SQuat KeyQuat(const SAnimKey& k)
 {
     SQuat q;
@@ -79,6 +68,15 @@ SQuat KeyQuat(const SAnimKey& k)
     return q;
 }
 } // namespace
+
+uint16_t AnimFrameOf(float t)
+{
+    double f = std::floor(static_cast<double>(t));
+    if (!(f == f)) return 0;
+    if (f < -2147483648.0) f = -2147483648.0;
+    if (f > 2147483647.0) f = 2147483647.0;
+    return static_cast<uint16_t>(static_cast<uint32_t>(static_cast<int32_t>(f)));
+}
 
 float HalfToFloat(uint16_t half)
 {
@@ -143,41 +141,9 @@ SAnimKey GetAnimKey(const SAnimData& clip, int channel, uint32_t index)
 
 SAnimKeyPair FindAnimKeyPair(const SAnimData& clip, int channel, uint32_t first, uint32_t n, float t)
 {
-    SAnimKeyPair pair;
-    if (n == 0) return pair;
+    if (n == 0) return SAnimKeyPair();
     auto frame = [&](uint32_t i) { return KeyFrame(clip, channel, first + i); };
-    uint16_t g = FrameOf(t);
-    uint32_t lo = 0;
-    if (g == frame(0))
-        lo = 0;
-    else if (g == frame(n - 1))
-        lo = n - 1;
-    else
-    {
-        uint32_t hi = n - 1;
-        while (hi - lo > 1)
-        {
-            uint32_t mid = (lo + hi) / 2;
-            uint16_t f = frame(mid);
-            if (g > f)
-                lo = mid;
-            else if (g < f)
-                hi = mid;
-            else
-                lo = hi = mid;
-        }
-    }
-    uint32_t hi = (lo + 1) % n;
-    pair.lo = lo;
-    pair.hi = hi;
-    if (lo == hi) return pair;
-    float flo = frame(lo), fhi = frame(hi);
-    // The span is empty when two keys share a frame, or when a wrapped pair's
-    // last key sits a whole clip length after the first: hold the lower key
-    // instead of dividing by zero.
-    float span = hi < lo ? static_cast<float>(clip.frameCount) + fhi - flo : fhi - flo;
-    pair.u = span != 0.0f ? (t - flo) / span : 0.0f;
-    return pair;
+    return MakeAnimKeyPair(frame, n, SearchAnimKeyLo(frame, n, AnimFrameOf(t)), clip.frameCount, t);
 }
 
 bool SampleAnimBone(const SAnimData& clip, int32_t bone, float t, STransform& out)

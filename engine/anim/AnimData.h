@@ -76,6 +76,50 @@ struct SAnimKeyPair
 // first and n: the channel's keys in its array (as a track gives them).
 SAnimKeyPair FindAnimKeyPair(const SAnimData& clip, int channel, uint32_t first, uint32_t n, float t);
 
+// floor(t) as the 16-bit frame keys are compared with; NaN gives 0 and values
+// outside the integer range saturate before the truncation.
+uint16_t AnimFrameOf(float t);
+
+// The lower key of the pair for frame g among n >= 1 keys, frame(i) giving
+// key i's frame. Terminates whatever order the frames are in.
+template <typename FrameAt> uint32_t SearchAnimKeyLo(const FrameAt& frame, uint32_t n, uint16_t g)
+{
+    uint32_t lo = 0;
+    if (g == frame(0)) return 0;
+    if (g == frame(n - 1)) return n - 1;
+    uint32_t hi = n - 1;
+    while (hi - lo > 1)
+    {
+        uint32_t mid = (lo + hi) / 2;
+        uint16_t f = frame(mid);
+        if (g > f)
+            lo = mid;
+        else if (g < f)
+            hi = mid;
+        else
+            lo = hi = mid;
+    }
+    return lo;
+}
+
+// The pair whose lower key is lo, with its factor for time t.
+template <typename FrameAt>
+SAnimKeyPair MakeAnimKeyPair(const FrameAt& frame, uint32_t n, uint32_t lo, uint32_t frameCount, float t)
+{
+    SAnimKeyPair pair;
+    uint32_t hi = (lo + 1) % n;
+    pair.lo = lo;
+    pair.hi = hi;
+    if (lo == hi) return pair;
+    float flo = frame(lo), fhi = frame(hi);
+    // The span is empty when two keys share a frame, or when a wrapped pair's
+    // last key sits a whole clip length after the first: hold the lower key
+    // instead of dividing by zero.
+    float span = hi < lo ? static_cast<float>(frameCount) + fhi - flo : fhi - flo;
+    pair.u = span != 0.0f ? (t - flo) / span : 0.0f;
+    return pair;
+}
+
 // Samples bone's track at time t. False (out untouched) for a bone the clip
 // has no track for.
 bool SampleAnimBone(const SAnimData& clip, int32_t bone, float t, STransform& out);

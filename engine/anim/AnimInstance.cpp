@@ -71,6 +71,7 @@ bool CAnimInstance::Play(int32_t clipIndex, int32_t playMode, int32_t advanceMod
     m_advanceMode = advanceMode;
     m_loops = m_previousLoops = 0;
     m_previousTime = m_time;
+    m_cursors.lo.assign(static_cast<size_t>(clip->GetBoneTrackCount()) * 3, 0u);
     return true;
 }
 
@@ -153,7 +154,14 @@ void CAnimInstance::BlendBoneInto(const SAnimPoseSpan& poses, int32_t bone, floa
 {
     if (!m_valid || bone < 0 || static_cast<uint32_t>(bone) >= poses.count) return;
     STransform sample;
-    if (!m_clip->SampleBone(bone, m_time, sample)) return;
+    if (!SampleAnimBoneColumns(m_clip->GetKeyColumns(), bone, m_time, sample, &m_cursors)) return;
     BlendAnimTransform(poses[bone], sample, weight * m_weight);
+}
+
+void CAnimInstance::BlendMaskInto(const SAnimPoseSpan& poses, const BoneMaskEntry* mask, size_t count,
+                                  float weight) const
+{
+    if (!m_valid) return;
+    BlendAnimMask(m_clip->GetKeyColumns(), m_time, poses, mask, count, weight, m_weight, &m_cursors);
 }
 } // namespace Engine

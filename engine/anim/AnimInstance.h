@@ -17,6 +17,7 @@
 // follows the model's displacement along the clip's motion; speed unused).
 
 #include "core/math/Transform.h"
+#include "engine/anim/AnimSampler.h"
 #include "engine/anim/EngineInstance.h"
 
 #include <cstdint>
@@ -61,6 +62,9 @@ class CAnimInstance : public IEngineInstance
     // weight times the instance weight. Bones the clip has no track for, or
     // beyond the poses, are left alone.
     void BlendBoneInto(const SAnimPoseSpan& poses, int32_t bone, float weight) const;
+    // BlendBoneInto for every bone of a layer's mask, each with weight times
+    // its mask weight, sampled in batches.
+    void BlendMaskInto(const SAnimPoseSpan& poses, const BoneMaskEntry* mask, size_t count, float weight) const;
 
     bool IsValid() const { return m_valid; }
     const CAnim* GetClip() const { return m_clip; }
@@ -100,5 +104,8 @@ class CAnimInstance : public IEngineInstance
     int32_t m_loops = 0;
     int32_t m_previousLoops = 0;
     float m_previousTime = 0.0f;
+    // Where each track's key pair was last found; only a hint, so sampling
+    // stays logically const.
+    mutable SAnimSampleCursors m_cursors;
 };
 } // namespace Engine

@@ -225,13 +225,14 @@ void CAnimLayers::EvaluatePose(const SAnimPoseSpan& poses) const
         for (const AnimLayerEntry& entry : layer.entries)
         {
             float w = entry.weight * layer.weight;
-            for (const BoneMaskEntry& mask : layer.mask)
+            if (entry.instance)
             {
-                if (entry.instance)
-                    entry.instance->BlendBoneInto(poses, mask.bone, w * mask.weight);
-                else if (mask.bone >= 0 && static_cast<uint32_t>(mask.bone) < poses.count)
-                    BlendAnimTransform(poses[mask.bone], identity, w * mask.weight);
+                entry.instance->BlendMaskInto(poses, layer.mask.data(), layer.mask.size(), w);
+                continue;
             }
+            for (const BoneMaskEntry& mask : layer.mask)
+                if (mask.bone >= 0 && static_cast<uint32_t>(mask.bone) < poses.count)
+                    BlendAnimTransform(poses[mask.bone], identity, w * mask.weight);
         }
     }
 }
