@@ -73,6 +73,10 @@ TEST_F(MenuReplayGl, NewGameReachesTheGameWithAndWithoutTheIntroFilm)
     for (bool film : {false, true})
     {
         SCOPED_TRACE(film);
+        // The game stores level 1 as soon as it has loaded it: each pass
+        // starts with empty slots again.
+        for (int i = 0; i < 3; ++i)
+            std::filesystem::remove(SlotFile(i));
         if (film)
         {
             std::filesystem::create_directories(folders.dataRoot + "/DataPC/Cinematics");
