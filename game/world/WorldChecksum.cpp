@@ -31,7 +31,6 @@ uint64_t HashWorldState(const CWorld& world)
     hash.Mix(static_cast<uint32_t>(world.GetEntities().size()));
     for (const CEntity* entity : world.GetEntities())
     {
-        hash.Mix(entity->GetId());
         hash.Mix(entity->GetState());
         const SVector3& p = entity->GetPosition();
         const SQuat& q = entity->GetRotation();

@@ -7,6 +7,8 @@
 
 #include "core/filesystem/FileSystem.h"
 #include "core/save/SaveManager.h"
+#include "engine/scene/IDbgDraw.h"
+#include "game/entities/Entity.h"
 #include "game/world/GameHooks.h"
 #include "game/world/World.h"
 #include "ui/GameModeSlot.h"
@@ -14,7 +16,10 @@
 #include "ui/LevelTable.h"
 #include "ui/MainGameMode.h"
 #include "ui/MenuHost.h"
+#include "ui/TestGameMode.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -435,4 +440,101 @@ TEST_F(MainGameModeTest, ReleaseRemovesEverythingItBuilt)
     EXPECT_EQ(mode->GetWorld(), nullptr);
     EXPECT_FALSE(Visible("FondoNegro"));
     EXPECT_FALSE(Visible("LoadingScreen"));
+}
+
+namespace
+{
+class CLineRecorder final : public Engine::IDbgDraw
+{
+  public:
+    void DrawLine2D(SVector3, SVector3, const Engine::SColor&) override {}
+    void DrawLine3D(SVector3 from, SVector3 to, const Engine::SColor&) override { lines.push_back({from, to}); }
+    void DrawRect(SVector3, SVector3, const Engine::SColor&) override {}
+    void DrawRectAlpha(SVector3, SVector3, const Engine::SColor&) override {}
+    void DrawText(SVector3, float, const Engine::SColor&, bool, const char*) override {}
+    void DrawSphere(SVector3, float, const Engine::SColor&) override {}
+    float GetVirtualViewportWidth() override { return 720; }
+    float GetViewportWidth() override { return 720; }
+    float GetViewportHeight() override { return 576; }
+    std::vector<std::pair<SVector3, SVector3>> lines;
+};
+} // namespace
+
+TEST(TestGameMode, InitFailsAndEachFrameDrawsTheGroundGrid)
+{
+    CLineRecorder draw;
+    CTestGameMode mode(&draw);
+    EXPECT_FALSE(mode.Init());
+    EXPECT_FALSE(mode.IsActive());
+    EXPECT_EQ(mode.GetType(), GAMEMODE_TEST);
+    EXPECT_TRUE(mode.OnInput({INPUT_KEY_PRESSED, 257, 0}));
+    mode.Update(0.1f);
+    mode.Render(0.1f);
+    ASSERT_EQ(draw.lines.size(), 42u);
+    int alongX = 0, alongZ = 0;
+    for (const auto& [from, to] : draw.lines)
+    {
+        EXPECT_EQ(from.y, 0.0f);
+        EXPECT_EQ(to.y, 0.0f);
+        // Every line crosses the whole grid, from -5 to 5, at a multiple of 0.5.
+        const bool xLine = from.z == to.z;
+        (xLine ? alongX : alongZ)++;
+        const float at = xLine ? from.z : from.x;
+        EXPECT_FLOAT_EQ(std::fmod(at + 5.0f, 0.5f), 0.0f) << at;
+        EXPECT_FLOAT_EQ(xLine ? from.x : from.z, -5.0f);
+        EXPECT_FLOAT_EQ(xLine ? to.x : to.z, 5.0f);
+    }
+    EXPECT_EQ(alongX, 21);
+    EXPECT_EQ(alongZ, 21);
+    mode.Render(0.1f);
+    EXPECT_EQ(draw.lines.size(), 84u);
+}
+
+TEST_F(MainGameModeTest, TheLevelInfoPanelShowsABannersLevel)
+{
+    Start();
+    ASSERT_TRUE(RunUntil(MAIN_PLAY));
+    IGamePanels* panels = mode->GetWorld()->GetGameHooks().panels;
+    ASSERT_NE(panels, nullptr);
+    EXPECT_FALSE(panels->IsLevelInfoShowing());
+    panels->ShowLevelInfo(3, 1, 2);
+    EXPECT_TRUE(panels->IsLevelInfoShowing());
+    CControl* panel = CGUIManager::Get()->FindControl("LevelInfo");
+    ASSERT_NE(panel, nullptr);
+    auto* count = dynamic_cast<CLabel*>(CGUIManager::Get()->FindControl("Tesoros", panel));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->GetText(), u"1/2");
+    // Showing again while it shows changes nothing.
+    panels->ShowLevelInfo(4, 2, 2);
+    EXPECT_EQ(count->GetText(), u"1/2");
+    panels->HideLevelInfo();
+    EXPECT_FALSE(panels->IsLevelInfoShowing());
+    EXPECT_FALSE(panel->IsVisible());
+}
+
+TEST_F(MainGameModeTest, TheSelectorShutsTheGatesOfLevelsNotReached)
+{
+    std::string level = "*ENTITIES\n{\n";
+    for (int n = 3; n <= 12; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "Interruptor%02d", n);
+        level += std::string("  { *TYPE DEFAULT *NAME \"") + name + "\" *POS { *X " + std::to_string(n) + " } }\n";
+    }
+    WriteLevel("Levels/E1/L98.txt", level + "}\n");
+    UseSlot(98);
+    saves.StoreProgress(6, 0, 0, false, false); // reached level 6
+    saves.SetLevelSelectorRun(true);
+    Start();
+    ASSERT_TRUE(RunUntil(MAIN_LEVEL_TITLE));
+    EXPECT_EQ(mode->GetCurrentLevel(), CLevelTable::kSelectorLevel);
+    EXPECT_EQ(mode->GetLevelTitleKey(mode->GetCurrentLevel()), "");
+    for (int n = 3; n <= 12; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "Interruptor%02d", n);
+        CEntity* gate = mode->GetWorld()->FindEntity(name, false);
+        ASSERT_NE(gate, nullptr) << name;
+        EXPECT_EQ(gate->GetState(), n > 6 ? ENTITY_STATE_DISABLED : ENTITY_STATE_READY) << name;
+    }
 }
