@@ -164,6 +164,9 @@ class CEntity : public IWorldEventReceiver
     virtual void OnReleased() {}
     virtual bool HitTest(SVector3 point, float tolerance) const;
     virtual float GetPickRadius() const { return 50.0f; }
+    // An entity that must go on while the world's entities are frozen (the
+    // heroine's death runs its course while everything else stands still).
+    virtual bool UpdatesWhileFrozen() const { return false; }
 
     // Models.
     Engine::CModelInstance* AddModel(const char* path, bool placeNow, const SLocalPlacement& local,

@@ -5,6 +5,7 @@
 #include "game/entities/EntityClasses.h"
 
 #include "game/entities/Entity.h"
+#include "game/player/Corvane.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ CEntity* MakeTyped(int32_t typeId)
 
 const SEntityClassRow kClasses[] = {
     {"DEFAULT", ENTITY_DEFAULT, MakeBase},
-    {"CORVANE", ENTITY_CORVANE, MakeTyped},
+    {"CORVANE", ENTITY_CORVANE, MakeCorvane},
     {"POWERUP", ENTITY_POWERUP, MakeTyped},
     {"ALTARFAVOR", ENTITY_ALTARFAVOR, MakeTyped},
     {"ESTANDARTE", ENTITY_ESTANDARTE, MakeTyped},

@@ -56,3 +56,15 @@ void ReleaseParticleSystem(CGameParticleInstance* instance)
     instance->instance->Release();
     delete instance;
 }
+
+void SetParticleSystemActive(CGameParticleInstance* instance, bool active, bool restart)
+{
+    if (!instance) return;
+    if (active && restart) instance->instance->Restart();
+    instance->instance->SetState(active ? Engine::EMITTER_ACTIVE : Engine::EMITTER_STOPPED);
+}
+
+bool IsParticleSystemActive(const CGameParticleInstance* instance)
+{
+    return instance && instance->instance->GetState() == Engine::EMITTER_ACTIVE;
+}

@@ -18,3 +18,7 @@ void PlaceParticleSystem(CGameParticleInstance* instance, Math::SVector3 positio
                          Math::SVector3 scale);
 void AdvanceParticleSystem(CGameParticleInstance* instance, float dt);
 void ReleaseParticleSystem(CGameParticleInstance* instance);
+// Switches a kept instance's emission on (from the start when asked) or off;
+// particles already out live on.
+void SetParticleSystemActive(CGameParticleInstance* instance, bool active, bool restart);
+bool IsParticleSystemActive(const CGameParticleInstance* instance);

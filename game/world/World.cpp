@@ -164,6 +164,8 @@ void CWorld::Update(float dt)
         }
         RemoveMarkedEntities();
     }
+    else if (m_player && m_player->GetState() == ENTITY_STATE_READY && m_player->UpdatesWhileFrozen())
+        m_player->Update(dt);
     if (m_physics->IsInitialised()) m_physics->Step(dt);
 }
 

@@ -21,6 +21,8 @@
 // - An entity marked for deletion leaves both lists at the end of the step,
 //   after every receiver saw "REM_ENTITY" with its id; RemoveEntity announces
 //   it the same way.
+// - While the entities are frozen only a player character that asks for it
+//   (UpdatesWhileFrozen) is stepped; scenes step the others they need.
 // - The physics world steps once per fixed step, after the entities.
 // Main thread only.
 

@@ -39,6 +39,8 @@ TEST_F(ComponentAireShooterTest, RadialWindPushesAtItsRadiusButNotBeyond)
     {
         SCOPED_TRACE(c.x);
         CEntityFactory factory;
+        // A passive stand-in for the heroine: the wind's push stays where it lands.
+        factory.SetMaker(ENTITY_CORVANE, [](int32_t type) -> CEntity* { return new CProbeEntity(type); });
         CWorld world(&factory);
         world.Init(SWorldServices());
         ASSERT_GT(LoadWorld(world,
@@ -193,7 +195,9 @@ TEST_F(ComponentAireShooterTest, ShootersWithTheSamePeriodFireInStepWhateverThei
 
 TEST_F(ComponentAireShooterTest, BadPeriodsAreHeldToTheMinimumAndAimingAtTheMuzzleKeepsTheDirection)
 {
-    ASSERT_GT(LoadLevel("*ENTITIES {\n" + Player(0, 0) +
+    // A floor keeps the heroine (and the centre of play) at the muzzle.
+    ASSERT_GT(LoadLevel("*VOLUMES { { *POS { *X 0.0 *Y -1.0 } *SCALE { *X 100.0 *Y 2.0 *Z 10.0 } } }\n"
+                        "*ENTITIES {\n" + Player(0, 0) +
                         EntityBlock("DEFAULT", "Zero", 0, 0, "*SHOOTER { *WAIT_TIME_NEXT_SHOT 0.0 }") +
                         EntityBlock("DEFAULT", "Negative", 0, 0, "*SHOOTER { *WAIT_TIME_NEXT_SHOT -3.0 }") +
                         EntityBlock("DEFAULT", "Off", 0, 0, "*SHOOTER { *SHOOTER_ENABLED 0 }") + "}\n"),

@@ -98,7 +98,10 @@ TEST_F(DemoLevelTest, NearBodiesAreInThePhysicsWorldOnceAtTheirEntity)
         EXPECT_EQ(physics->CountInWorld(physic->GetBody().GetRecord()), 1);
         // The entity takes its body's place in its update; the physics step
         // after it moves the body on by one step of its speed.
-        const Math::SVector3 body = physic->GetBody().GetPosition(), own = entity->GetPosition();
+        const Math::SVector3 body = physic->GetBody().GetPosition();
+        // The heroine stands at her feet; her body is at her focus point.
+        Math::SVector3 own = entity->GetPosition();
+        if (entity->GetType() == ENTITY_CORVANE) entity->GetFocusPoint(own, nullptr);
         const Math::SVector3 v = physic->GetBody().GetLinearVelocity();
         EXPECT_NEAR(body.x, own.x, std::fabs(v.x) * kStep + 1e-3f);
         EXPECT_NEAR(body.y, own.y, std::fabs(v.y) * kStep + 1e-3f);
