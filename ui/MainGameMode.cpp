@@ -9,6 +9,7 @@
 #include "core/input/InputService.h"
 #include "core/save/SaveManager.h"
 #include "game/entities/Entity.h"
+#include "game/player/Corvane.h"
 #include "game/world/World.h"
 
 #include <algorithm>
@@ -151,6 +152,11 @@ CEntity* CMainGameMode::GetPlayerCharacter() const
     return m_world ? m_world->GetPlayerCharacter() : nullptr;
 }
 
+CCorvane* CMainGameMode::GetHeroine() const
+{
+    return dynamic_cast<CCorvane*>(GetPlayerCharacter());
+}
+
 // ---------------------------------------------------------------------------
 // The frame
 
@@ -218,7 +224,8 @@ void CMainGameMode::StoreProgress(int32_t continueAt)
 
 uint32_t CMainGameMode::GetLevelTreasureBits() const
 {
-    return 0;
+    const CCorvane* heroine = GetHeroine();
+    return heroine ? heroine->GetTreasureMask() : 0;
 }
 
 int32_t CMainGameMode::GetLevelTreasureCount() const
@@ -342,7 +349,8 @@ void CMainGameMode::RunStep()
 
 bool CMainGameMode::IsPlayerDead() const
 {
-    return false;
+    const CCorvane* heroine = GetHeroine();
+    return heroine && heroine->GetCorvaneState() == CCorvane::CORVANE_DEATH;
 }
 
 void CMainGameMode::UpdateDeath(float dt)
@@ -350,6 +358,7 @@ void CMainGameMode::UpdateDeath(float dt)
     m_timer += dt;
     ShowBlack(std::min(m_timer / kFadeTime, 1.0f));
     if (m_timer < kDeathRestartTime) return;
+    if (CCorvane* heroine = GetHeroine()) heroine->Restart();
     m_world->Update(static_cast<float>(kStep));
     EnterLevelTitle();
 }
@@ -364,6 +373,7 @@ bool CMainGameMode::OpenPauseMenu()
     if (CSaveManager* saves = Saves(); saves && !m_leftUntouched)
         if (const SSaveSlot* slot = saves->GetCurrentSlot()) mask |= slot->treasureMask;
     m_pause.Open(mask, static_cast<int32_t>(m_totalPlayTime), static_cast<int32_t>(m_levelPlayTime));
+    if (CCorvane* heroine = GetHeroine()) heroine->SetDesiredMovement(0.0f);
     if (Audio::CAudioManager* audio = Audio::CAudioManager::Get()) audio->FadeOutSounds(kSoundFade);
     SetState(MAIN_PAUSED);
     return true;
@@ -472,25 +482,29 @@ void CMainGameMode::OnGUIEvent(const SGUIEvent& event)
 
 bool CMainGameMode::HasPlayer() const
 {
-    return false;
+    return GetHeroine() != nullptr;
 }
 
 int32_t CMainGameMode::GetHealth() const
 {
-    return 0;
+    const CCorvane* heroine = GetHeroine();
+    return heroine ? heroine->GetHealth() : 0;
 }
 
 int32_t CMainGameMode::GetFlapsUsed() const
 {
-    return 0;
+    const CCorvane* heroine = GetHeroine();
+    return heroine ? heroine->GetFlaps() : 0;
 }
 
 bool CMainGameMode::ShowsFatigue() const
 {
-    return false;
+    const CCorvane* heroine = GetHeroine();
+    return heroine && heroine->IsGliding();
 }
 
 float CMainGameMode::GetFatigue() const
 {
-    return 0.0f;
+    const CCorvane* heroine = GetHeroine();
+    return heroine ? heroine->GetFatigue() : 0.0f;
 }

@@ -46,6 +46,7 @@
 #include <string>
 
 class CControl;
+class CCorvane;
 class CEntity;
 class CGUIManager;
 class CSaveManager;
@@ -111,6 +112,8 @@ class CMainGameMode final : public IGameMode,
     std::string GetLevelTitleKey(int32_t id) const { return CLevelTable::GetTitleKey(id); }
     CWorld* GetWorld() const { return m_world.get(); }
     CEntity* GetPlayerCharacter() const;
+    // The player character as the heroine, or null.
+    CCorvane* GetHeroine() const;
 
     uint32_t GetTotalPlayTime() const { return m_totalPlayTime; }
     uint32_t GetLevelPlayTime() const { return m_levelPlayTime; }

@@ -9,6 +9,7 @@
 #include "core/save/SaveManager.h"
 #include "engine/scene/IDbgDraw.h"
 #include "game/entities/Entity.h"
+#include "game/player/Corvane.h"
 #include "game/world/GameHooks.h"
 #include "game/world/World.h"
 #include "ui/GameModeSlot.h"
@@ -537,4 +538,47 @@ TEST_F(MainGameModeTest, TheSelectorShutsTheGatesOfLevelsNotReached)
         ASSERT_NE(gate, nullptr) << name;
         EXPECT_EQ(gate->GetState(), n > 6 ? ENTITY_STATE_DISABLED : ENTITY_STATE_READY) << name;
     }
+}
+
+TEST_F(MainGameModeTest, DeathFadesToBlackAndTheHeroineRestartsAtHerCheckpoint)
+{
+    WriteLevel("Levels/E1/L1.txt", "*VOLUMES { { *POS { *X 0.0 *Y -1.0 } *SCALE { *X 200.0 *Y 2.0 *Z 10.0 } } }\n"
+                                   "*ENTITIES {\n"
+                                   "  { *TYPE CORVANE *NAME \"Corvane\" *POS { *X 0 *Y 1 *Z 0 } }\n"
+                                   "  { *TYPE DEFAULT *NAME \"Caja\" *POS { *X 2 *Y 1 *Z 0 } }\n"
+                                   "}\n");
+    UseSlot(1);
+    Start();
+    ASSERT_TRUE(RunUntil(MAIN_PLAY));
+    CCorvane* heroine = mode->GetHeroine();
+    ASSERT_NE(heroine, nullptr);
+    EXPECT_TRUE(mode->HasPlayer());
+    EXPECT_EQ(mode->GetHealth(), heroine->GetHealth());
+    heroine->SetCheckpoint(Math::V3(6.0f, 1.0f, 0.0f));
+    heroine->TakeDamage(100, false, nullptr);
+    EXPECT_EQ(heroine->GetCorvaneState(), CCorvane::CORVANE_DYING);
+    // Dying takes 1.5 s while the rest of the world stands still; the mode
+    // plays on until she is dead.
+    Run(1.4f);
+    EXPECT_EQ(mode->GetState(), MAIN_PLAY);
+    EXPECT_TRUE(mode->GetWorld()->AreEntitiesFrozen());
+    Run(0.2f);
+    EXPECT_EQ(mode->GetState(), MAIN_DEATH);
+    EXPECT_EQ(heroine->GetCorvaneState(), CCorvane::CORVANE_DEATH);
+    // Escape does not pause a death.
+    Key(INPUT_KEY_PRESSED, 257);
+    Key(INPUT_KEY_RELEASED, 257);
+    EXPECT_EQ(mode->GetState(), MAIN_DEATH);
+    Run(1.0f);
+    EXPECT_TRUE(Visible("FondoNegro"));
+    EXPECT_FLOAT_EQ(CGUIManager::Get()->FindControl("FondoNegro")->GetAlpha(), 1.0f);
+    ASSERT_TRUE(RunUntil(MAIN_LEVEL_TITLE));
+    EXPECT_NE(heroine->GetCorvaneState(), CCorvane::CORVANE_DEATH);
+    EXPECT_FALSE(mode->GetWorld()->AreEntitiesFrozen());
+    EXPECT_NEAR(heroine->GetPosition().x, 6.0f, 0.05f);
+    EXPECT_EQ(heroine->GetHealth(), CCorvane::kMaxHealth);
+    ASSERT_TRUE(RunUntil(MAIN_PLAY));
+    Run(1.0f);
+    EXPECT_NEAR(heroine->GetPosition().x, 6.0f, 0.05f);
+    EXPECT_EQ(mode->GetState(), MAIN_PLAY);
 }
