@@ -4,6 +4,8 @@
 #include "game/components/Component.h"
 #include "tests/game/GameTestSupport.h"
 
+#include <cstdlib>
+
 namespace
 {
 class WorldPickTest : public CGameTest
@@ -30,7 +32,7 @@ TEST_F(WorldPickTest, EachCursorModeTestsItsOwnWay)
     CEntity* picked = m_world.PickEntity(COMPONENT_NONE, false, 400, 300);
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->GetName(), "Boxed");
-    // Off the box: nothing (mode 0 without volume or body never picks).
+    // Off the box (and 200 pixels from anything): nothing.
     EXPECT_EQ(m_world.PickEntity(COMPONENT_NONE, false, 600, 300), nullptr);
     // A kind asked for that the entity lacks.
     EXPECT_EQ(m_world.PickEntity(COMPONENT_PHYSIC, false, 400, 300), nullptr);
@@ -57,4 +59,26 @@ TEST_F(WorldPickTest, NearPointScreenDistanceAndDisabled)
     EXPECT_EQ(m_world.PickEntity(COMPONENT_NONE, false, float(px + 30), float(py)), screen);
     EXPECT_EQ(m_world.PickEntity(COMPONENT_NONE, false, float(px + 60), float(py)), nullptr);
     EXPECT_EQ(m_world.PickEntity(COMPONENT_NONE, false, 900, 300), nullptr); // off the screen
+}
+
+TEST_F(WorldPickTest, WithoutVolumeOrBodyAPropIsPickedWhereItShowsUnlessSomethingIsHit)
+{
+    ASSERT_GT(LoadLevel("*ENTITIES {\n" + EntityBlock("DEFAULT", "Bare", 2, 0) +
+                        EntityBlock("DEFAULT", "Boxed", 3.2f, 0, "*VOLUME { *X 2.0 *Y 1.0 *Z 1.0 }") + "}\n"),
+              0);
+    CEntity* bare = m_world.FindEntity("Bare", false);
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(m_camera.WorldToPixel(bare->GetPosition(), px, py));
+    // On its own projection, away from the box: the bare prop.
+    EXPECT_EQ(m_world.PickEntity(COMPONENT_NONE, false, float(px), float(py - 30)), bare);
+    // Beyond its pick radius: nothing.
+    EXPECT_EQ(m_world.PickEntity(COMPONENT_NONE, false, float(px), float(py - 80)), nullptr);
+    // Over the box, which is also near the bare prop: the ray hit wins, even
+    // though the bare prop comes first in the list.
+    int32_t bx = 0, by = 0;
+    ASSERT_TRUE(m_camera.WorldToPixel(Math::V3(2.3f, 0, 0), bx, by));
+    ASSERT_LT(std::abs(bx - px), 50);
+    CEntity* picked = m_world.PickEntity(COMPONENT_NONE, false, float(bx), float(by));
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->GetName(), "Boxed");
 }
