@@ -10,6 +10,7 @@
 #include "core/save/SaveManager.h"
 #include "game/entities/Entity.h"
 #include "game/player/Corvane.h"
+#include "game/player/Player.h"
 #include "game/world/World.h"
 
 #include <algorithm>
@@ -130,6 +131,8 @@ void CMainGameMode::SetState(int32_t state)
 {
     m_state = state;
     m_timer = 0.0f;
+    // The controller takes input in play only.
+    if (m_player) m_player->SetInPlay(state == MAIN_PLAY);
 }
 
 void CMainGameMode::ShowControl(const char* name, bool visible)
@@ -193,6 +196,7 @@ void CMainGameMode::Render(float /*dt*/)
     if (!m_active || !m_world || m_state == MAIN_CREATE_WORLD) return;
     m_world->Draw();
     m_world->DebugDraw();
+    if (m_player && m_state != MAIN_LOADING) m_player->Draw();
 }
 
 // ---------------------------------------------------------------------------
@@ -235,8 +239,9 @@ int32_t CMainGameMode::GetLevelTreasureCount() const
 
 void CMainGameMode::DestroyLevel()
 {
+    if (m_player) m_player->Release();
+    m_player.reset();
     if (!m_world) return;
-    m_world->RemoveEventReceiver(this);
     m_world->SetGameHooks({});
     m_world.reset();
     m_levelPlayed = false;
@@ -249,7 +254,6 @@ void CMainGameMode::CreateWorld()
     SGameHooks hooks;
     hooks.panels = &m_panels;
     m_world->SetGameHooks(hooks);
-    m_world->AddEventReceiver(this);
     const SLevelEntry& entry = m_levels.Find(m_levelToLoad);
     // A level that cannot be read leaves the world empty: loading is over at
     // once and the level is played as it is.
@@ -276,9 +280,26 @@ void CMainGameMode::UpdateLoading()
     if (!m_world->IsLoading()) FinishLoading();
 }
 
+void CMainGameMode::CreatePlayer()
+{
+    m_player = std::make_unique<CPlayer>(m_world.get());
+    m_player->Init(1, "P1", m_world.get());
+    m_player->SetCharacter(m_world->GetPlayerCharacter());
+    m_player->SetLevel(m_currentLevel);
+    m_player->SetSaveManager(Saves());
+    // The shell's bindings, as the options screen keeps them.
+    m_player->SetBindingReader(
+        [](int32_t action, uint32_t* code, uint32_t* kind)
+        {
+            if (IMenuHost* host = IMenuHost::Get()) host->GetBinding(action, code, kind);
+        });
+    m_player->SetInPlay(false);
+}
+
 void CMainGameMode::FinishLoading()
 {
     m_levelPlayed = true;
+    CreatePlayer();
     CSaveManager* saves = Saves();
     if (m_currentLevel == 1) StoreProgress(1);
     const SSaveSlot* slot = saves ? saves->GetCurrentSlot() : nullptr;
@@ -316,6 +337,7 @@ void CMainGameMode::UpdatePlay(float dt)
         ++m_totalPlayTime;
         ++m_levelPlayTime;
     }
+    TakeLevelEnd();
     if (m_leaveRequest)
     {
         SetState(MAIN_LEAVE_LEVEL);
@@ -343,8 +365,10 @@ void CMainGameMode::UpdatePlay(float dt)
 
 void CMainGameMode::RunStep()
 {
+    if (m_player) m_player->Update(static_cast<float>(kStep));
     m_world->Update(static_cast<float>(kStep));
     ++m_levelSteps;
+    TakeLevelEnd();
 }
 
 bool CMainGameMode::IsPlayerDead() const
@@ -436,21 +460,19 @@ void CMainGameMode::EndSecretLevel()
     }
 }
 
-bool CMainGameMode::OnWorldEvent(const SWorldEvent& event)
+void CMainGameMode::TakeLevelEnd()
 {
-    if (event.name == "NEXT_LEVEL")
+    if (!m_player) return;
+    std::string name;
+    switch (m_player->TakeLevelEnd(&name))
     {
-        const int32_t named = event.params.empty() ? 0 : CLevelTable::ParseLevelName(event.params);
-        if (named != 0) RequestLevel(named);
+    case CPlayer::LEVEL_END_NEXT:
+        if (const int32_t named = CLevelTable::ParseLevelName(name); named != 0) RequestLevel(named);
         else RequestNextLevel();
-        return true;
+        break;
+    case CPlayer::LEVEL_END_SECRET: EndSecretLevel(); break;
+    default: break;
     }
-    if (event.name == "END_SECRET_LEVEL")
-    {
-        EndSecretLevel();
-        return true;
-    }
-    return false;
 }
 
 bool CMainGameMode::OnInput(const SInputEvent& event)

@@ -19,9 +19,9 @@
 //   run leaves the saved games untouched to the end; otherwise the secret
 //   level or the level selector when the menu chose them, else the level of
 //   the current saved game (1 for none).
-// - Level requests (a "NEXT_LEVEL" event, RequestLevel, RequestNextLevel)
-//   are carried out by state 1 at the next update of play; the level
-//   currently loaded stays until then.
+// - Level requests (a "NEXT_LEVEL" event the player controller heard,
+//   RequestLevel, RequestNextLevel) are carried out by state 1 at the next
+//   update of play; the level currently loaded stays until then.
 // - Whatever the level file holds, loading ends: a level that cannot be
 //   read is played as an empty world.
 // - The camera and the music director let go of a world before it is
@@ -38,7 +38,6 @@
 #include "ui/PauseMenu.h"
 
 #include "core/input/InputReceiver.h"
-#include "game/world/WorldEvent.h"
 
 #include <bitset>
 #include <cstdint>
@@ -47,6 +46,7 @@
 
 class CControl;
 class CCorvane;
+class CPlayer;
 class CEntity;
 class CGUIManager;
 class CSaveManager;
@@ -65,11 +65,7 @@ enum EMainState : int32_t
     MAIN_QUIT = 10
 };
 
-class CMainGameMode final : public IGameMode,
-                            public IInputReceiver,
-                            public IGUIEventReceiver,
-                            public IWorldEventReceiver,
-                            public IHudSource
+class CMainGameMode final : public IGameMode, public IInputReceiver, public IGUIEventReceiver, public IHudSource
 {
   public:
     static constexpr double kStep = 1.0 / 60.0;
@@ -88,7 +84,6 @@ class CMainGameMode final : public IGameMode,
     int32_t GetType() const override { return GAMEMODE_GAME; }
     bool OnInput(const SInputEvent& event) override;
     void OnGUIEvent(const SGUIEvent& event) override;
-    bool OnWorldEvent(const SWorldEvent& event) override;
 
     // What the display shows of the heroine.
     bool HasPlayer() const override;
@@ -111,6 +106,7 @@ class CMainGameMode final : public IGameMode,
     const CLevelTable& GetLevelTable() const { return m_levels; }
     std::string GetLevelTitleKey(int32_t id) const { return CLevelTable::GetTitleKey(id); }
     CWorld* GetWorld() const { return m_world.get(); }
+    CPlayer* GetPlayer() const { return m_player.get(); }
     CEntity* GetPlayerCharacter() const;
     // The player character as the heroine, or null.
     CCorvane* GetHeroine() const;
@@ -147,6 +143,8 @@ class CMainGameMode final : public IGameMode,
     void UpdateQuit(float dt);
     void EnterLevelTitle();
     void RunStep();
+    void CreatePlayer();
+    void TakeLevelEnd();
     bool IsPlayerDead() const;
     void DestroyLevel();
     void StoreProgress(int32_t continueAt);
@@ -161,6 +159,7 @@ class CMainGameMode final : public IGameMode,
     CPauseMenu m_pause;
     CLevelInfoPanels m_panels;
     std::unique_ptr<CWorld> m_world;
+    std::unique_ptr<CPlayer> m_player;
 
     int32_t m_state = MAIN_LEAVE_LEVEL;
     int32_t m_currentLevel = 0;

@@ -176,3 +176,47 @@ TEST_F(GameReplayGl, PauseBackThenQuitToTheMenuStoresProgress)
     EXPECT_GE(slot.playTime, 102u);
     EXPECT_LE(slot.playTime, 105u);
 }
+
+// The heroine in the first level: she walks right along the road to the
+// block that fell on it; a jump takes her over it, down onto the causeway
+// and up to the terrace.
+TEST_F(GameReplayGl, WalkingRightAndJumpingReachesTheTerrace)
+{
+    options.startLevel = "Levels/E1/L1.txt";
+    options.fixedDt = 0.1;
+    constexpr int kRight = 286, kJump = 87;
+    const std::string walk = "60 key-down " + std::to_string(kRight) + "\n";
+    ASSERT_EQ(Run(walk, 110), 0) << err;
+    ASSERT_TRUE(report.game.hasPlayer) << err;
+    EXPECT_EQ(report.game.stateName, "PLAY");
+    EXPECT_GT(report.game.position[0], 8.0f);
+    EXPECT_LT(report.game.position[0], 11.0f);
+    EXPECT_LT(report.game.position[1], 0.5f);
+
+    ASSERT_EQ(Run(walk + Press(81, kJump) + Press(84, kJump), 110), 0) << err;
+    ASSERT_TRUE(report.game.hasPlayer) << err;
+    EXPECT_GT(report.game.position[0], 23.0f);
+    EXPECT_NEAR(report.game.position[1], 2.9f, 0.3f);
+    EXPECT_EQ(report.game.health, 4);
+    const std::string json = FormatRunReport(report);
+    EXPECT_NE(json.find("\"position\": ["), std::string::npos) << json;
+}
+
+// On along the terrace she walks off its end into the gap: the fall kills
+// her, the screen goes black and she comes back where the level began, her
+// body with her: she stands on the road there, not in the pit.
+TEST_F(GameReplayGl, DeathInThePitRespawnsAtTheCheckpoint)
+{
+    options.startLevel = "Levels/E1/L1.txt";
+    options.fixedDt = 0.1;
+    const std::string script = "60 key-down 286\n" + Press(81, 87) + Press(84, 87) + "150 key-up 286\n";
+    ASSERT_EQ(Run(script, 165), 0) << err;
+    EXPECT_EQ(report.game.stateName, "DEATH") << err;
+    EXPECT_EQ(report.game.health, 0);
+    EXPECT_LT(report.game.position[1], -5.0f);
+    ASSERT_EQ(Run(script, 240), 0) << err;
+    EXPECT_EQ(report.game.stateName, "PLAY") << err;
+    EXPECT_EQ(report.game.health, 4);
+    EXPECT_NEAR(report.game.position[0], -1.0f, 0.2f);
+    EXPECT_NEAR(report.game.position[1], 0.0f, 0.3f);
+}

@@ -10,6 +10,7 @@
 #include "engine/scene/IDbgDraw.h"
 #include "game/entities/Entity.h"
 #include "game/player/Corvane.h"
+#include "game/player/Player.h"
 #include "game/world/GameHooks.h"
 #include "game/world/World.h"
 #include "ui/GameModeSlot.h"
@@ -321,12 +322,13 @@ TEST_F(MainGameModeTest, NextLevelEventsFollowTheLevelRules)
         event.name = "NEXT_LEVEL";
         event.params = c.params;
         mode->GetWorld()->BroadcastEvent(event);
-        EXPECT_TRUE(mode->IsLeaveRequested());
-        EXPECT_EQ(mode->GetLevelToLoad(), c.to);
-        // The level being played stays until the next update of play.
-        EXPECT_EQ(mode->GetCurrentLevel(), static_cast<int32_t>(c.from));
+        ASSERT_NE(mode->GetPlayer(), nullptr);
+        EXPECT_EQ(mode->GetPlayer()->PeekLevelEnd(), CPlayer::LEVEL_END_NEXT);
         Frame(0.1f);
         EXPECT_EQ(mode->GetState(), MAIN_LEAVE_LEVEL);
+        EXPECT_EQ(mode->GetLevelToLoad(), c.to);
+        // The level being played stays until the fade is over.
+        EXPECT_EQ(mode->GetCurrentLevel(), static_cast<int32_t>(c.from));
         ASSERT_TRUE(RunUntil(MAIN_SHOW_LOADING));
         // The finished level stored where the game goes on.
         EXPECT_EQ(saves.GetCurrentSlot()->level, static_cast<uint32_t>(c.to));
