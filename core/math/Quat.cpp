@@ -126,4 +126,17 @@ SQuat QuatFromDirection(SVector3 direction)
     SVector3 y = Cross(z, x);
     return QuatFromAxes(x, y, z);
 }
+
+SQuat QuatFromAxisAngle(SVector3 axis, float angle)
+{
+    const SVector3 unit = Normalize(axis);
+    if (!(Length(unit) > 0) || !std::isfinite(angle)) return SQuat();
+    const float s = std::sin(angle * 0.5f);
+    SQuat q;
+    q.x = unit.x * s;
+    q.y = unit.y * s;
+    q.z = unit.z * s;
+    q.w = std::cos(angle * 0.5f);
+    return q;
+}
 } // namespace Math

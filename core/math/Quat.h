@@ -32,6 +32,9 @@ SQuat Slerp(const SQuat& a, const SQuat& b, float t);
 SQuat QuatFromAxes(SVector3 x, SVector3 y, SVector3 z);
 // The rotation turning +Z towards direction (any roll); identity for zero.
 SQuat QuatFromDirection(SVector3 direction);
+// The rotation by angle radians about axis (right-hand rule); identity for a
+// zero or non-finite axis.
+SQuat QuatFromAxisAngle(SVector3 axis, float angle);
 } // namespace Math
 
 namespace Engine

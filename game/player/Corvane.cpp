@@ -529,7 +529,10 @@ void CCorvane::Restart()
     m_deathAnnounced = false;
     if (!m_world) return;
     m_world->RefreshActiveSet();
-    if (Physics::CCollisionVolumeManager* volumes = m_world->GetCollisionVolumes()) volumes->Advance(0);
+    // A whole culling period at once: the volumes around the checkpoint are
+    // in the world before she first touches the ground there.
+    if (Physics::CCollisionVolumeManager* volumes = m_world->GetCollisionVolumes())
+        volumes->Advance(Physics::CCollisionVolumeManager::kCullInterval);
     SWorldEvent event;
     event.name = "CORVANE_RESTART";
     event.senderId = m_id;

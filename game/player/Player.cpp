@@ -52,6 +52,7 @@ bool CPlayer::Init(int32_t index, const std::string& name)
     m_cursorEffect = StartParticleSystem("ParticleSystems/Cursor2.ps", {});
     m_dragEffect = StartParticleSystem("ParticleSystems/MovePower.ps", {});
     SetParticleSystemActive(m_dragEffect, false, false);
+    LoadCursorTextures();
     if (m_world)
     {
         m_world->AddEventReceiver(this);
@@ -70,6 +71,7 @@ void CPlayer::Release()
     ReleaseParticleSystem(m_cursorEffect);
     ReleaseParticleSystem(m_dragEffect);
     m_cursorEffect = m_dragEffect = nullptr;
+    ReleaseCursorTextures();
     delete m_sounds;
     m_sounds = nullptr;
     m_character = nullptr;

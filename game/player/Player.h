@@ -215,6 +215,8 @@ class CPlayer final : public IInputReceiver, public IWorldEventReceiver
     void UpdateRays(float dt);
     void UpdateCursor();
     void GiveControlBack();
+    void LoadCursorTextures();
+    void ReleaseCursorTextures();
     bool CursorPoint(Math::SVector3& out) const;
     bool CursorPointAt(float depthFromCamera, Math::SVector3& out) const;
     CEntity* Held() const;
@@ -264,5 +266,6 @@ class CPlayer final : public IInputReceiver, public IWorldEventReceiver
     int32_t m_sndShot = -1;
     CGameParticleInstance* m_cursorEffect = nullptr;
     CGameParticleInstance* m_dragEffect = nullptr;
-    int32_t m_cursorTextures[3] = {-1, -1, -1};
+    static constexpr int32_t kCursorTextureCount = 4; // cursor, wind, arrow, shot mark
+    int32_t m_cursorTextures[kCursorTextureCount] = {-1, -1, -1, -1};
 };

@@ -10,7 +10,10 @@
 
 #include "game/player/Player.h"
 
+#include "engine/device/Engine.h"
+#include "engine/draw2d/2DRenderer.h"
 #include "engine/scene/Camera.h"
+#include "engine/textures/TextureManager.h"
 #include "engine/scene/PlaneShape.h"
 #include "game/components/ComponentArrastrable.h"
 #include "game/player/Corvane.h"
@@ -30,6 +33,7 @@ constexpr int32_t kBlowerType = 24;
 constexpr float kCursorDepth = 8.0f;
 constexpr float kCursorKeep = 0.04f; // of the distance to the mouse, per step
 constexpr float kCursorJump = 100.0f;
+constexpr float kCursorSize = 32.0f;
 
 CComponentArrastrable* Draggable(CEntity* entity)
 {
@@ -292,8 +296,58 @@ void CPlayer::UpdateCursor()
     if (IsParticleSystemActive(m_dragEffect) != holding) SetParticleSystemActive(m_dragEffect, holding, true);
 }
 
+void CPlayer::LoadCursorTextures()
+{
+    Engine::CEngine* engine = Engine::CEngine::Get();
+    Engine::CTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+    if (!textures) return;
+    const char* paths[kCursorTextureCount] = {"Textures/GUI/Cursor.tex", "Textures/GUI/CursorWind.tex",
+                                              "Textures/GUI/CursorFlecha.tex", "Textures/Smash.tex"};
+    for (int32_t i = 0; i < kCursorTextureCount; ++i)
+        m_cursorTextures[i] = textures->Acquire(paths[i]);
+}
+
+void CPlayer::ReleaseCursorTextures()
+{
+    Engine::CEngine* engine = Engine::CEngine::Get();
+    Engine::CTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+    for (int32_t& texture : m_cursorTextures)
+    {
+        if (textures && texture >= 0) textures->Release(texture);
+        texture = -1;
+    }
+}
+
 void CPlayer::Draw()
 {
-    // The cursor's picture follows the hover mode; the effects and rays are
-    // drawn by the particle manager and the render queue.
+    // The effects and rays are drawn by the particle manager and the render
+    // queue; here the shot marks and the cursor's picture.
+    Engine::CEngine* engine = Engine::CEngine::Get();
+    Engine::C2DRenderer* r2d = engine ? engine->Get2DRenderer() : nullptr;
+    if (!r2d) return;
+    const Engine::SColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    if (m_cursorTextures[3] >= 0)
+        for (const SShotMark& mark : m_shots)
+            r2d->AddTexturedRectRotated({mark.screenX, mark.screenY}, {mark.size, mark.size}, 0, m_cursorTextures[3],
+                                        Engine::SColor{1, 1, 1, 1.0f - mark.age / kShotMarkLife}, false, 4, 5);
+    if (!m_cursorVisible) return;
+    // Cursor.tex holds three pictures side by side: normal, drag, shoot.
+    int32_t texture = m_cursorTextures[0];
+    float cell = 0;
+    const bool anyPower = m_dragPower || m_blowerPower || m_shootPower;
+    if (m_hoverMode == HOVER_BLOWER)
+        texture = m_cursorTextures[1];
+    else if (m_cursorMode == CURSOR_IDLE && !anyPower)
+        texture = m_cursorTextures[2];
+    else if (m_hoverMode == HOVER_DRAG || m_hoverMode == HOVER_HOLDING)
+        cell = 1;
+    else if (m_hoverMode == HOVER_SHOOT)
+        cell = 2;
+    if (texture < 0) return;
+    const Math::SVector2 centre{m_cursorX, m_cursorY};
+    const Math::SVector2 size{kCursorSize, kCursorSize};
+    if (texture == m_cursorTextures[0])
+        r2d->AddTexturedRectWindow(centre, size, 0, texture, white, {cell / 3.0f, 0, (cell + 1) / 3.0f, 1}, 4, 5);
+    else
+        r2d->AddTexturedRectRotated(centre, size, 0, texture, white, false, 4, 5);
 }

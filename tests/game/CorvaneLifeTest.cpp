@@ -5,6 +5,8 @@
 #include "tests/game/CorvaneTestSupport.h"
 
 #include "game/components/ComponentPhysic.h"
+#include "physics/CollisionVolume.h"
+#include "physics/CollisionVolumeManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,4 +292,24 @@ TEST_F(CorvaneLifeTest, HeldByThreeHerFlapsRiseAtMostTwoPointEight)
     EXPECT_GT(top, 2.0f);
     EXPECT_LE(top, 0.4f * 7.0f + 1e-3f);
     EXPECT_EQ(m_heroine->GetHolderCount(), 3);
+}
+
+TEST_F(CorvaneLifeTest, RestartFarAwayBringsTheGroundThereIntoTheWorldAtOnce)
+{
+    const std::string ledge = "*VOLUMES { { *POS { *X 1500.0 *Y -1.0 } *SCALE { *X 10.0 *Y 2.0 *Z 10.0 } } }\n";
+    ASSERT_GT(LoadLevel(ledge + "*ENTITIES {\n" + EntityBlock("CORVANE", "Corvane", 0, 0.2f) + "}\n"), 0);
+    m_heroine = dynamic_cast<CCorvane*>(m_world.GetPlayerCharacter());
+    ASSERT_NE(m_heroine, nullptr);
+    Step(60);
+    Physics::CCollisionVolumeManager* volumes = m_world.GetCollisionVolumes();
+    ASSERT_EQ(m_world.GetVolumes().size(), 1u);
+    auto* far = dynamic_cast<Physics::CCollisionVolumeBox*>(volumes->GetVolume(m_world.GetVolumes()[0].id));
+    ASSERT_NE(far, nullptr);
+    EXPECT_FALSE(far->IsInWorld());
+    m_heroine->SetCheckpoint(Math::V3(1500, 0.2f, 0));
+    m_heroine->Restart();
+    EXPECT_TRUE(far->IsInWorld());
+    Step(30);
+    EXPECT_TRUE(m_heroine->IsOnFloor());
+    EXPECT_NEAR(m_heroine->GetPosition().y, 0.0f, 0.2f);
 }

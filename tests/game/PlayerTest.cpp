@@ -2,6 +2,7 @@
 // the player, treasure messages, control given back on restart, and the
 // powers through the cursor (shots and their energy, dragging).
 
+#include "core/save/SaveManager.h"
 #include "engine/scene/Camera.h"
 #include "game/components/ComponentArrastrable.h"
 #include "game/player/Player.h"
@@ -72,12 +73,40 @@ class CTestBlock : public CEntity
     int grabbed = 0, released = 0;
 };
 
+// A blower whose path grows a given number of times.
+class CTestBlower : public CEntity, public IBlower
+{
+  public:
+    int32_t GetType() const override { return ENTITY_SOPLADOR; }
+    void BeginSteering() override { ++begun; }
+    bool ExtendTo(const Math::SVector3& point) override
+    {
+        last = point;
+        return ++extended < room;
+    }
+    bool CanExtend() const override { return extended < room; }
+    void EndSteering() override { ++ended; }
+    bool IsInWind(const Math::SVector3&, float) const override { return false; }
+    int begun = 0, extended = 0, ended = 0, room = 1000;
+    Math::SVector3 last;
+};
+
+class CTestSwitch : public CEntity, public IPressable
+{
+  public:
+    int32_t GetType() const override { return ENTITY_INTERRUPTOR; }
+    void Press() override { ++presses; }
+    int presses = 0;
+};
+
 class PlayerTest : public CorvaneTestBase
 {
   protected:
     PlayerTest() : m_previousMaker(SetWorldSequencesMakerAndKeep(&CFakeSequences::Make))
     {
         m_factory.SetMaker(ENTITY_BLOQUE, [](int32_t) -> CEntity* { return new CTestBlock(); });
+        m_factory.SetMaker(ENTITY_SOPLADOR, [](int32_t) -> CEntity* { return new CTestBlower(); });
+        m_factory.SetMaker(ENTITY_INTERRUPTOR, [](int32_t) -> CEntity* { return new CTestSwitch(); });
         // The world takes its sequences from the maker installed when it starts.
         m_world.Shutdown();
         m_world.Init(SWorldServices());
@@ -126,6 +155,7 @@ class PlayerTest : public CorvaneTestBase
 
     WorldSequencesMaker m_previousMaker;
     CFakeSequences* m_sequences = nullptr;
+    CSaveManager m_saves;
     Engine::CCamera m_camera{nullptr};
     CPlayer m_player{&m_world};
 };
@@ -397,4 +427,107 @@ TEST_F(PlayerTest, ARemovedHeldEntityEndsTheDrag)
     EXPECT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_IDLE);
     EXPECT_EQ(m_player.GetHeldEntityId(), 0);
     Tick(5);
+}
+
+TEST_F(PlayerTest, EachLevelGrantsItsPowers)
+{
+    struct SCase
+    {
+        int32_t level;
+        bool drag, blower, shoot;
+    };
+    const SCase cases[] = {{1, false, false, false}, {2, true, false, false},  {6, true, false, false},
+                           {7, true, true, false},   {8, true, true, false},    {9, true, true, true},
+                           {12, true, true, true},   {98, true, false, false},  {99, true, true, true},
+                           {13, false, false, false}, {0, false, false, false}};
+    for (const SCase& c : cases)
+    {
+        m_player.SetLevel(c.level);
+        EXPECT_EQ(m_player.HasDragPower(), c.drag) << c.level;
+        EXPECT_EQ(m_player.HasBlowerPower(), c.blower) << c.level;
+        EXPECT_EQ(m_player.HasShootPower(), c.shoot) << c.level;
+    }
+}
+
+TEST_F(PlayerTest, TheBlowerPowerSteersABlowerUntilItCannotGrow)
+{
+    Start(-6, EntityBlock("SOPLADOR", "Blower", 0, 0, "*VOLUME { *X 1.0 *Y 1.0 *Z 1.0 }"));
+    auto* blower = Find<CTestBlower>("Blower");
+    ASSERT_NE(blower, nullptr);
+    blower->room = 10;
+    m_player.SetBlowerPower(true);
+    Mouse(true);
+    EXPECT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_BLOWER);
+    EXPECT_EQ(blower->begun, 1);
+    m_player.SetMousePosition(500, 300);
+    Tick(3);
+    EXPECT_EQ(blower->extended, 3);
+    EXPECT_GT(blower->last.x, 0.5f); // the cursor's point on the play plane
+    Tick(20);
+    EXPECT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_IDLE);
+    EXPECT_EQ(m_player.GetBlowerId(), 0);
+    EXPECT_EQ(blower->ended, 1);
+    // Released after a fresh start: steering ends with the button.
+    blower->room = 1000;
+    m_player.SetMousePosition(400, 300);
+    Mouse(false);
+    Tick();
+    Mouse(true);
+    Tick();
+    ASSERT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_BLOWER);
+    Mouse(false);
+    EXPECT_EQ(blower->ended, 2);
+    EXPECT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_IDLE);
+}
+
+TEST_F(PlayerTest, TheDragPowerPressesASwitch)
+{
+    Start(-6, EntityBlock("INTERRUPTOR", "Switch", 0, 0, "*CAN_PLAYER_INTERACT 1 *VOLUME { *X 1.0 *Y 1.0 *Z 1.0 }"));
+    auto* lever = Find<CTestSwitch>("Switch");
+    ASSERT_NE(lever, nullptr);
+    Mouse(true);
+    Mouse(false);
+    EXPECT_EQ(lever->presses, 0); // no power yet
+    m_player.SetDragPower(true);
+    Mouse(true);
+    Mouse(false);
+    EXPECT_EQ(lever->presses, 1);
+    EXPECT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_IDLE);
+}
+
+TEST_F(PlayerTest, LevelEndsAreTakenOnceAndGrantTheTimeAchievement)
+{
+    CSaveManager& saves = m_saves;
+    saves.Init();
+    Start();
+    m_player.SetSaveManager(&saves);
+    const std::pair<float, bool> cases[] = {{190.0f, true}, {200.0f, false}};
+    for (auto [seconds, granted] : cases)
+    {
+        saves.Init();
+        m_player.SetLevel(2);
+        m_player.SetPlayTime(seconds);
+        SWorldEvent event;
+        event.name = "NEXT_LEVEL";
+        event.params = "L4";
+        m_world.BroadcastEvent(event);
+        std::string next;
+        EXPECT_EQ(m_player.TakeLevelEnd(&next), CPlayer::LEVEL_END_NEXT);
+        EXPECT_EQ(next, "L4");
+        EXPECT_EQ(m_player.TakeLevelEnd(nullptr), CPlayer::LEVEL_END_NONE);
+        EXPECT_EQ((saves.GetCurrentSlot()->achievements >> 3) & 1u, granted ? 1u : 0u) << seconds;
+    }
+}
+
+TEST_F(PlayerTest, APadComingOrGoingEndsTheDrag)
+{
+    Start(-6, EntityBlock("BLOQUE", "Block", 0, 0,
+                          "*CAN_PLAYER_INTERACT 1 *VOLUME { *X 1.0 *Y 1.0 *Z 1.0 } *ARRASTRABLE { }"));
+    m_player.SetDragPower(true);
+    Mouse(true);
+    ASSERT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_HOLDING);
+    m_player.OnInput({INPUT_PAD1_CONNECTED, 0, 1});
+    EXPECT_EQ(m_player.GetCursorMode(), CPlayer::CURSOR_IDLE);
+    EXPECT_EQ(m_player.GetHeldEntityId(), 0);
+    EXPECT_EQ(Find<CTestBlock>("Block")->released, 1);
 }

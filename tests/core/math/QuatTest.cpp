@@ -132,3 +132,16 @@ TEST(MathQuat, FromDirectionTurnsZTowardsTheDirection)
     }
     ExpectSameRotation(QuatFromDirection(V3(0, 0, 0)), SQuat());
 }
+
+TEST(MathQuat, FromAxisAngleTurnsByTheRightHandRule)
+{
+    // A quarter turn about Z takes X to Y; about X it takes Y to Z.
+    ExpectNear(Rotate(QuatFromAxisAngle(V3(0, 0, 1), kPi / 2), V3(1, 0, 0)), V3(0, 1, 0));
+    ExpectNear(Rotate(QuatFromAxisAngle(V3(2, 0, 0), kPi / 2), V3(0, 1, 0)), V3(0, 0, 1));
+    // The axis need not be of unit length.
+    ExpectSameRotation(QuatFromAxisAngle(V3(-1, 2, 0.5f) * 3.0f, 1.1f), AxisAngle(Normalize(V3(-1, 2, 0.5f)), 1.1f));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (SQuat q : {QuatFromAxisAngle(V3(0, 0, 0), 1.0f), QuatFromAxisAngle(V3(nan, 0, 1), 1.0f),
+                    QuatFromAxisAngle(V3(0, 1, 0), nan)})
+        ExpectSameRotation(q, SQuat());
+}
