@@ -9,7 +9,10 @@
 #include "core/input/InputService.h"
 #include "core/save/SaveManager.h"
 #include "game/entities/Entity.h"
+#include "engine/scene/Camera.h"
+#include "game/player/Ambientador.h"
 #include "game/player/Corvane.h"
+#include "game/player/GameCamera.h"
 #include "game/player/Player.h"
 #include "game/world/World.h"
 
@@ -37,6 +40,25 @@ CMainGameMode::CMainGameMode()
 CMainGameMode::~CMainGameMode()
 {
     Release();
+}
+
+void CMainGameMode::CreateCamera()
+{
+    if (m_camera) m_camera->Release();
+    m_camera = std::make_unique<CGameCamera>();
+    m_camera->Init();
+}
+
+void CMainGameMode::FollowHeroine(bool snap)
+{
+    if (!m_camera) return;
+    m_camera->SetTarget(GetPlayerCharacter());
+    m_camera->SetFollowMode();
+    if (snap)
+    {
+        m_camera->Snap(true);
+        m_camera->Update(static_cast<float>(kStep));
+    }
 }
 
 CSaveManager* CMainGameMode::Saves() const
@@ -83,6 +105,9 @@ bool CMainGameMode::Init()
         m_display.Build();
         m_pause.Build();
     }
+    CreateCamera();
+    m_music = std::make_unique<CAmbientador>();
+    m_music->Init();
     m_leaveFade = true;
     m_leaveRequest = false;
     SetState(MAIN_LEAVE_LEVEL);
@@ -95,6 +120,10 @@ void CMainGameMode::Release()
     if (!m_active) return;
     if (m_pause.IsOpen()) ClosePauseMenu();
     DestroyLevel();
+    if (m_camera) m_camera->Release();
+    m_camera.reset();
+    if (m_music) m_music->Release();
+    m_music.reset();
     if (m_gui && m_gui == CGUIManager::Get())
     {
         m_gui->RemoveGUIReceiver(this);
@@ -188,12 +217,15 @@ void CMainGameMode::Update(float dt)
     case MAIN_QUIT: UpdateQuit(dt); break;
     default: break;
     }
+    if (m_music) m_music->Update(dt);
     m_display.UpdateHud(dt, *this);
 }
 
 void CMainGameMode::Render(float /*dt*/)
 {
-    if (!m_active || !m_world || m_state == MAIN_CREATE_WORLD) return;
+    if (!m_active) return;
+    if (m_camera && m_camera->GetCamera()) m_camera->GetCamera()->Activate();
+    if (!m_world || m_state == MAIN_CREATE_WORLD) return;
     m_world->Draw();
     m_world->DebugDraw();
     if (m_player && m_state != MAIN_LOADING) m_player->Draw();
@@ -210,8 +242,13 @@ void CMainGameMode::UpdateLeaveLevel(float dt)
     if (alpha < 1.0f) return;
     // Only the progress depends on a level having been played: the first
     // entry goes on to loading like every other.
-    if (m_levelPlayed) StoreProgress(m_levelToLoad);
+    if (m_levelPlayed)
+    {
+        if (m_music) m_music->StopAll();
+        StoreProgress(m_levelToLoad);
+    }
     DestroyLevel();
+    CreateCamera();
     ShowControl("FondoNegro", false);
     ShowControl("LoadingScreen", true);
     m_leaveRequest = false;
@@ -239,6 +276,9 @@ int32_t CMainGameMode::GetLevelTreasureCount() const
 
 void CMainGameMode::DestroyLevel()
 {
+    // Everything that refers to the world lets go of it before it goes.
+    if (m_camera) m_camera->Detach();
+    if (m_music) m_music->Detach();
     if (m_player) m_player->Release();
     m_player.reset();
     if (!m_world) return;
@@ -253,7 +293,10 @@ void CMainGameMode::CreateWorld()
     m_world->Init();
     SGameHooks hooks;
     hooks.panels = &m_panels;
+    hooks.music = m_music.get();
     m_world->SetGameHooks(hooks);
+    if (m_music) m_music->Attach(m_world.get());
+    if (m_camera) m_camera->Attach(m_world.get());
     const SLevelEntry& entry = m_levels.Find(m_levelToLoad);
     // A level that cannot be read leaves the world empty: loading is over at
     // once and the level is played as it is.
@@ -315,6 +358,7 @@ void CMainGameMode::FinishLoading()
         }
     }
     ShowControl("LoadingScreen", false);
+    FollowHeroine(true);
     EnterLevelTitle();
 }
 
@@ -322,6 +366,7 @@ void CMainGameMode::EnterLevelTitle()
 {
     SetState(MAIN_LEVEL_TITLE);
     m_display.ShowHud();
+    FollowHeroine(false);
     m_display.UpdateLevelTitle(0.0f, GetLevelTitleKey(m_currentLevel));
 }
 
@@ -367,6 +412,7 @@ void CMainGameMode::RunStep()
 {
     if (m_player) m_player->Update(static_cast<float>(kStep));
     m_world->Update(static_cast<float>(kStep));
+    if (m_camera) m_camera->Update(static_cast<float>(kStep));
     ++m_levelSteps;
     TakeLevelEnd();
 }
@@ -384,6 +430,7 @@ void CMainGameMode::UpdateDeath(float dt)
     if (m_timer < kDeathRestartTime) return;
     if (CCorvane* heroine = GetHeroine()) heroine->Restart();
     m_world->Update(static_cast<float>(kStep));
+    FollowHeroine(true);
     EnterLevelTitle();
 }
 

@@ -44,8 +44,10 @@
 #include <memory>
 #include <string>
 
+class CAmbientador;
 class CControl;
 class CCorvane;
+class CGameCamera;
 class CPlayer;
 class CEntity;
 class CGUIManager;
@@ -107,6 +109,8 @@ class CMainGameMode final : public IGameMode, public IInputReceiver, public IGUI
     std::string GetLevelTitleKey(int32_t id) const { return CLevelTable::GetTitleKey(id); }
     CWorld* GetWorld() const { return m_world.get(); }
     CPlayer* GetPlayer() const { return m_player.get(); }
+    CGameCamera* GetCamera() const { return m_camera.get(); }
+    CAmbientador* GetMusicDirector() const { return m_music.get(); }
     CEntity* GetPlayerCharacter() const;
     // The player character as the heroine, or null.
     CCorvane* GetHeroine() const;
@@ -144,6 +148,8 @@ class CMainGameMode final : public IGameMode, public IInputReceiver, public IGUI
     void EnterLevelTitle();
     void RunStep();
     void CreatePlayer();
+    void CreateCamera();
+    void FollowHeroine(bool snap);
     void TakeLevelEnd();
     bool IsPlayerDead() const;
     void DestroyLevel();
@@ -160,6 +166,8 @@ class CMainGameMode final : public IGameMode, public IInputReceiver, public IGUI
     CLevelInfoPanels m_panels;
     std::unique_ptr<CWorld> m_world;
     std::unique_ptr<CPlayer> m_player;
+    std::unique_ptr<CGameCamera> m_camera;
+    std::unique_ptr<CAmbientador> m_music;
 
     int32_t m_state = MAIN_LEAVE_LEVEL;
     int32_t m_currentLevel = 0;

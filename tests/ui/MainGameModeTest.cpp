@@ -9,7 +9,9 @@
 #include "core/save/SaveManager.h"
 #include "engine/scene/IDbgDraw.h"
 #include "game/entities/Entity.h"
+#include "game/player/Ambientador.h"
 #include "game/player/Corvane.h"
+#include "game/player/GameCamera.h"
 #include "game/player/Player.h"
 #include "game/world/GameHooks.h"
 #include "game/world/World.h"
@@ -583,4 +585,33 @@ TEST_F(MainGameModeTest, DeathFadesToBlackAndTheHeroineRestartsAtHerCheckpoint)
     Run(1.0f);
     EXPECT_NEAR(heroine->GetPosition().x, 6.0f, 0.05f);
     EXPECT_EQ(mode->GetState(), MAIN_PLAY);
+}
+
+TEST_F(MainGameModeTest, CameraAndMusicLetGoOfEachWorldBeforeItGoes)
+{
+    WriteLevel("Levels/E1/L2.txt", "*ENTITIES {\n  { *TYPE CORVANE *NAME \"Corvane\" *POS { *X 3 *Y 1 *Z 0 } }\n}\n");
+    UseSlot(1);
+    Start();
+    ASSERT_NE(mode->GetCamera(), nullptr);
+    ASSERT_NE(mode->GetMusicDirector(), nullptr);
+    ASSERT_TRUE(RunUntil(MAIN_LEVEL_TITLE));
+    CWorld* first = mode->GetWorld();
+    EXPECT_EQ(mode->GetCamera()->GetWorld(), first);
+    EXPECT_EQ(mode->GetMusicDirector()->GetWorld(), first);
+    EXPECT_EQ(first->GetGameHooks().music, mode->GetMusicDirector());
+    mode->RequestNextLevel();
+    ASSERT_TRUE(RunUntil(MAIN_LEAVE_LEVEL));
+    ASSERT_TRUE(RunUntil(MAIN_SHOW_LOADING));
+    // The old world is gone; neither holds it any more.
+    EXPECT_EQ(mode->GetWorld(), nullptr);
+    EXPECT_EQ(mode->GetCamera()->GetWorld(), nullptr);
+    EXPECT_EQ(mode->GetMusicDirector()->GetWorld(), nullptr);
+    ASSERT_TRUE(RunUntil(MAIN_LEVEL_TITLE));
+    EXPECT_EQ(mode->GetCurrentLevel(), 2);
+    EXPECT_EQ(mode->GetCamera()->GetWorld(), mode->GetWorld());
+    // Snapped onto the heroine of the new level from the start.
+    ASSERT_NE(mode->GetHeroine(), nullptr);
+    EXPECT_EQ(mode->GetCamera()->GetTarget(), mode->GetHeroine());
+    EXPECT_EQ(mode->GetCamera()->GetMode(), CGameCamera::MODE_FOLLOW);
+    EXPECT_NEAR(mode->GetCamera()->GetPosition().x, mode->GetCamera()->GetGoal(0.0f).x, 0.01f);
 }
