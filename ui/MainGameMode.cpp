@@ -15,6 +15,7 @@
 #include "game/player/GameCamera.h"
 #include "game/player/Player.h"
 #include "game/world/World.h"
+#include "game/world/WorldScene.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -226,6 +227,7 @@ void CMainGameMode::Render(float /*dt*/)
     if (!m_active) return;
     if (m_camera && m_camera->GetCamera()) m_camera->GetCamera()->Activate();
     if (!m_world || m_state == MAIN_CREATE_WORLD) return;
+    if (m_state != MAIN_LOADING) SubmitWorldScene(*m_world);
     m_world->Draw();
     m_world->DebugDraw();
     if (m_player && m_state != MAIN_LOADING) m_player->Draw();
