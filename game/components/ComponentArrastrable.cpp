@@ -22,6 +22,8 @@ const char* const kImpactSound = "Sounds/impactrock2.snd";
 const char* const kDragSound = "Sounds/mazosube.snd";
 constexpr uint32_t kSoundPriority = 5;
 constexpr float kSoundFade = 0.1f;
+// A return this long or longer shakes the camera fully.
+constexpr float kShakeFullLength = 10.0f;
 
 // Limits from a level may come the wrong way round: never a reversed clamp.
 float ClampTo(float v, float low, float high)
@@ -323,12 +325,16 @@ void CComponentArrastrable::FinishReturn()
     }
     if (m_shakeOnReturn)
     {
-        // The level camera's shake joins when the camera is built; the
-        // impact is heard already.
         Audio::CAudioManager* audio = Audio::CAudioManager::Get();
         if (audio && audio->GetContext() && m_impactSound != -1)
             audio->GetContext()->PlaySoundAt(m_impactSound, m_owner->GetPosition() + Math::V3(0, -6, 0),
                                              30.0f, kSoundPriority, 0);
+        // The longer the fall back, the harder the landing shakes the view.
+        if (ILevelCamera* camera = world ? world->GetGameHooks().camera : nullptr)
+        {
+            const float s = std::fmin(d, kShakeFullLength) / kShakeFullLength;
+            camera->Shake(1.6f * s, 0.3f * s, 2.0f, nullptr, false);
+        }
     }
 }
 

@@ -113,7 +113,14 @@ void CAmbientador::Attach(CWorld* world)
     if (world == m_world) return;
     Detach();
     m_world = world;
-    if (m_world) m_world->AddEventReceiver(this);
+    if (!m_world) return;
+    m_world->AddEventReceiver(this);
+    SGameHooks hooks = m_world->GetGameHooks();
+    if (!hooks.music)
+    {
+        hooks.music = this;
+        m_world->SetGameHooks(hooks);
+    }
 }
 
 void CAmbientador::Detach()

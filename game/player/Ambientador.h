@@ -21,8 +21,9 @@
 //
 // Contract:
 // - The in-game mode owns it for the mode's whole life. Attach (world)
-//   registers it as the world's event receiver; Detach unregisters it and
-//   forgets the world. Detach is safe twice and after the world's Shutdown;
+//   registers it as the world's event receiver and, when the world's hooks
+//   name no music director, as that; Detach undoes both and forgets the
+//   world. Detach is safe twice and after the world's Shutdown;
 //   the director never keeps a pointer to a world it was detached from.
 // - A track's player is made the first time the track is needed (the music
 //   opened, then stopped at once, ready to fade in); a file that cannot be

@@ -90,6 +90,7 @@ CGameCamera::CGameCamera(CWorld* world)
 CGameCamera::~CGameCamera()
 {
     Release();
+    Detach();
 }
 
 SQuat CGameCamera::TiltRotation()
@@ -149,6 +150,12 @@ void CGameCamera::Attach(CWorld* world)
     if (!m_world) return;
     m_levelTaken = false;
     if (m_camera) m_world->SetCamera(m_camera.Get());
+    SGameHooks hooks = m_world->GetGameHooks();
+    if (!hooks.camera)
+    {
+        hooks.camera = this;
+        m_world->SetGameHooks(hooks);
+    }
     TakeWorldLevel();
 }
 
@@ -156,6 +163,12 @@ void CGameCamera::Detach()
 {
     if (!m_world) return;
     if (m_camera && m_world->GetCamera() == m_camera.Get()) m_world->SetCamera(nullptr);
+    SGameHooks hooks = m_world->GetGameHooks();
+    if (hooks.camera == this)
+    {
+        hooks.camera = nullptr;
+        m_world->SetGameHooks(hooks);
+    }
     m_world = nullptr;
     // The target lived in that world; an id of it means nothing in the next.
     m_targetId = 0;
@@ -338,6 +351,13 @@ void CGameCamera::Update(float dt)
     PlaceCamera();
     if (m_camera) m_camera->Update(dt);
     if (m_followNode) m_followNode->Update(dt);
+}
+
+void CGameCamera::Activate()
+{
+    if (!m_camera) return;
+    PlaceCamera();
+    m_camera->Activate();
 }
 
 void CGameCamera::UpdateShake(float dt)

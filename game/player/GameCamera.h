@@ -11,7 +11,9 @@
 //   Release lets go of the camera, its nodes and the sound.
 // - It works on one world at a time: Attach (world) before use, Detach
 //   before the world is deleted. Detach may be called twice, and after the
-//   world's Shutdown. It never keeps a pointer to a world it was detached
+//   world's Shutdown. Attaching makes it the world's engine camera and, when
+//   the world's hooks name no camera, the camera entities and scenes drive;
+//   detaching takes both back. It never keeps a pointer to a world it was detached
 //   from, and it holds its target by entity id, so an entity deleted
 //   meanwhile is simply no longer followed.
 // - The camera volumes are the world's: once the attached world has loaded
@@ -31,6 +33,7 @@
 #include "core/math/Quat.h"
 #include "core/math/Vector.h"
 #include "core/refcount/RefPtr.h"
+#include "game/world/GameHooks.h"
 #include "game/world/LevelData.h"
 
 #include <cstdint>
@@ -48,7 +51,7 @@ class IDbgDraw;
 class CEntity;
 class CWorld;
 
-class CGameCamera
+class CGameCamera final : public ILevelCamera
 {
   public:
     enum EMode : int32_t
@@ -72,7 +75,7 @@ class CGameCamera
     static constexpr const char* kShakeSound = "Sounds/shake.snd";
 
     explicit CGameCamera(CWorld* world = nullptr);
-    ~CGameCamera();
+    ~CGameCamera() override;
     CGameCamera(const CGameCamera&) = delete;
     CGameCamera& operator=(const CGameCamera&) = delete;
 
@@ -87,26 +90,29 @@ class CGameCamera
     CWorld* GetWorld() const { return m_world; }
 
     void Update(float dt);
+    // Once per rendered frame: the engine camera becomes the current one,
+    // where the last update put it.
+    void Activate();
 
     // What to follow; null follows nothing (the origin is looked at).
     void SetTarget(CEntity* target);
     CEntity* GetTarget() const;
-    void SetFollowMode() { m_mode = MODE_FOLLOW; }
-    void SetFixedMode(const Math::SVector3& point);
+    void SetFollowMode() override { m_mode = MODE_FOLLOW; }
+    void SetFixedMode(const Math::SVector3& point) override;
     void SetIdleMode() { m_mode = MODE_IDLE; }
     int32_t GetMode() const { return m_mode; }
     const Math::SVector3& GetFixedPoint() const { return m_fixedPoint; }
 
-    void SetSmoothing(const Math::SVector3& smoothing) { m_smoothing = smoothing; }
-    const Math::SVector3& GetSmoothing() const { return m_smoothing; }
-    void SetBaseDistance(float distance) { m_baseDistance = distance; }
-    float GetBaseDistance() const { return m_baseDistance; }
+    void SetSmoothing(const Math::SVector3& smoothing) override { m_smoothing = smoothing; }
+    const Math::SVector3& GetSmoothing() const override { return m_smoothing; }
+    void SetBaseDistance(float distance) override { m_baseDistance = distance; }
+    float GetBaseDistance() const override { return m_baseDistance; }
     float GetDistanceMultiplier() const { return m_distanceMultiplier; }
-    void SetVolumesEnabled(bool on) { m_volumesEnabled = on; }
+    void SetVolumesEnabled(bool on) override { m_volumesEnabled = on; }
     bool AreVolumesEnabled() const { return m_volumesEnabled; }
-    void SetMinX(float value) { m_min.x = value; }
-    void SetMinY(float value) { m_min.y = value; }
-    void SetMaxX(float value) { m_max.x = value; }
+    void SetMinX(float value) override { m_min.x = value; }
+    void SetMinY(float value) override { m_min.y = value; }
+    void SetMaxX(float value) override { m_max.x = value; }
     void SetMaxY(float value) { m_max.y = value; }
     Math::SVector2 GetMinLimits() const { return m_min; }
     Math::SVector2 GetMaxLimits() const { return m_max; }
@@ -133,7 +139,7 @@ class CGameCamera
 
     // length seconds; amount is the angle (radians) at one unit from the
     // centre; frequency in Hz. centre null: the target's focus point.
-    void Shake(float length, float amount, float frequency, const Math::SVector3* centre, bool sound);
+    void Shake(float length, float amount, float frequency, const Math::SVector3* centre, bool sound) override;
     bool IsShaking() const { return m_shake.active; }
     // The roll the shake adds this frame (radians).
     float GetShakeAngle() const { return m_shake.angle; }

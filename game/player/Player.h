@@ -9,7 +9,8 @@
 // - The in-game mode constructs it with the world, calls Init once the level
 //   has loaded, SetCharacter, the powers of the level, then Update once per
 //   fixed step before the world's, Draw once per frame, and Release with the
-//   level. Input arrives through the input service (or OnInput directly).
+//   level (before the world goes: it leaves the world's receivers). Input
+//   arrives through the input service (or OnInput directly).
 // - The key bindings are read through the binding reader the mode installs
 //   (the shell's table); without one the controller's own table, filled by
 //   SetBinding, is used.

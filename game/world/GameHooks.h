@@ -65,6 +65,28 @@ class IMusicDirector
     virtual void PrepareList(const std::string& list) = 0;
 };
 
+// The level camera, as entities and scenes drive it: they shake it, fix it on
+// a point and give it back, and change its distance, smoothing, volume use
+// and limits for a while.
+class ILevelCamera
+{
+  public:
+    virtual ~ILevelCamera() = default;
+    // length seconds; amount the roll (radians) at one unit from the centre;
+    // frequency in Hz; centre null: the followed entity's focus point.
+    virtual void Shake(float length, float amount, float frequency, const Math::SVector3* centre, bool sound) = 0;
+    virtual void SetFixedMode(const Math::SVector3& point) = 0;
+    virtual void SetFollowMode() = 0;
+    virtual void SetBaseDistance(float distance) = 0;
+    virtual float GetBaseDistance() const = 0;
+    virtual void SetSmoothing(const Math::SVector3& smoothing) = 0;
+    virtual const Math::SVector3& GetSmoothing() const = 0;
+    virtual void SetVolumesEnabled(bool on) = 0;
+    virtual void SetMinX(float value) = 0;
+    virtual void SetMinY(float value) = 0;
+    virtual void SetMaxX(float value) = 0;
+};
+
 // The in-game panels entities show: the level banner's "LevelInfo" panel.
 class IGamePanels
 {
@@ -118,6 +140,7 @@ class IPressable // a switch the drag power presses
 // Non-owning pointers the game mode sets on the world for the level's life.
 struct SGameHooks
 {
+    ILevelCamera* camera = nullptr; // the level camera sets itself when it attaches
     IMusicDirector* music = nullptr;
     IGamePanels* panels = nullptr;
 };

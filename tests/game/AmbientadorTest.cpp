@@ -340,9 +340,7 @@ TEST_F(AmbientadorTest, EventsReachItThroughTheWorldUntilDetached)
     WriteTrack(2, 20);
     WriteTrack(3, 20);
     m_director.Attach(m_world.get());
-    SGameHooks hooks;
-    hooks.music = &m_director;
-    m_world->SetGameHooks(hooks);
+    EXPECT_EQ(m_world->GetGameHooks().music, &m_director);
     SWorldEvent event;
     event.name = "PLAY_DEMO1";
     m_world->BroadcastEvent(event);

@@ -313,3 +313,58 @@ TEST_F(CorvaneLifeTest, RestartFarAwayBringsTheGroundThereIntoTheWorldAtOnce)
     EXPECT_TRUE(m_heroine->IsOnFloor());
     EXPECT_NEAR(m_heroine->GetPosition().y, 0.0f, 0.2f);
 }
+
+TEST_F(CorvaneLifeTest, SandBurnsThrowHerUpOnceAndHurtOnce)
+{
+    Stand();
+    m_heroine->OnSandVolume();
+    EXPECT_EQ(m_heroine->GetCorvaneState(), CCorvane::CORVANE_HERIDO_ARENAS);
+    EXPECT_EQ(m_heroine->GetHealth(), 3);
+    EXPECT_FALSE(m_heroine->IsInControl());
+    // Burnt already: the sand does nothing more.
+    m_heroine->OnSandVolume();
+    EXPECT_EQ(m_heroine->GetHealth(), 3);
+    const float ground = m_heroine->GetPosition().y;
+    Step(30);
+    EXPECT_GT(m_heroine->GetPosition().y, ground + 2.0f);
+    Step(20);
+    EXPECT_EQ(m_heroine->GetCorvaneState(), CCorvane::CORVANE_FLY);
+    EXPECT_EQ(m_heroine->GetFlaps(), 0);
+    // Burnt again while protected: thrown up, no point lost.
+    m_heroine->OnSandVolume();
+    EXPECT_EQ(m_heroine->GetCorvaneState(), CCorvane::CORVANE_HERIDO_ARENAS);
+    EXPECT_EQ(m_heroine->GetHealth(), 3);
+}
+
+TEST_F(CorvaneLifeTest, AWeightOnHerWhileSheStandsCrushesHer)
+{
+    Stand();
+    SWorldEvent top;
+    top.name = "IMPACT_TOP";
+    top.senderId = 0;
+    top.intParam = 1;
+    // In the air it does not count.
+    m_heroine->SetOnFloor(false);
+    m_heroine->OnWorldEvent(top);
+    EXPECT_EQ(m_heroine->GetHealth(), 4);
+    m_heroine->SetOnFloor(true);
+    m_heroine->OnWorldEvent(top);
+    EXPECT_EQ(m_heroine->GetHealth(), 0);
+    EXPECT_EQ(m_heroine->GetCorvaneState(), CCorvane::CORVANE_DYING);
+}
+
+TEST_F(CorvaneLifeTest, StateNamesAndTheDebugText)
+{
+    const std::pair<int32_t, const char*> names[] = {{0, "CORVANE_NONE"},   {1, "CORVANE_DEFAULT"},
+                                                     {12, ""},              {13, "CORVANE_DYING"},
+                                                     {14, "CORVANE_DEATH"}, {15, "xx ERROR xx"},
+                                                     {-1, "xx ERROR xx"}};
+    for (auto [state, name] : names)
+        EXPECT_STREQ(CCorvane::GetCorvaneStateName(state), name) << state;
+    Stand();
+    std::string text;
+    m_heroine->DebugPrint(text);
+    EXPECT_NE(text.find("FATIGA: 100.00 - Aleteos: 0 - TESOROS: 0 \n"), std::string::npos) << text;
+    EXPECT_NE(text.find("CorvaneState: CORVANE_DEFAULT"), std::string::npos) << text;
+    EXPECT_NE(text.find("NUM OBJ: "), std::string::npos) << text;
+}

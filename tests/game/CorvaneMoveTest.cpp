@@ -206,3 +206,47 @@ TEST_F(CorvaneMoveTest, HardLandingsCostAPointOnlyFromHighEnough)
         EXPECT_EQ(m_heroine->GetCorvaneState(), CCorvane::CORVANE_DEFAULT);
     }
 }
+
+TEST_F(CorvaneMoveTest, ABlowersWindGivesHerWingsBackAndKeepsHerFresh)
+{
+    ASSERT_TRUE(LoadHeroine(0, 80.0f));
+    Step();
+    for (int i = 0; i < 8; ++i)
+    {
+        m_heroine->Jump();
+        Step(12);
+    }
+    ASSERT_EQ(m_heroine->GetFlaps(), 8);
+    m_heroine->SetGlide(true);
+    Step(60);
+    ASSERT_LT(m_heroine->GetFatigue(), 100.0f);
+    // Carried by a blower: one flap back every 0.2 s, fatigue full.
+    m_heroine->OnWind(true);
+    Step(int(0.2f / kStep) + 1);
+    EXPECT_EQ(m_heroine->GetFlaps(), 7);
+    EXPECT_FLOAT_EQ(m_heroine->GetFatigue(), 100.0f);
+    Step(int(0.6f / kStep));
+    EXPECT_EQ(m_heroine->GetFlaps(), 4);
+    m_heroine->OnWind(false);
+    Step(12);
+    EXPECT_EQ(m_heroine->GetFlaps(), 4);
+    EXPECT_LT(m_heroine->GetFatigue(), 100.0f);
+}
+
+TEST_F(CorvaneMoveTest, AWindAreaCarriesHerInTheAirOnly)
+{
+    // A box of wind blowing to the right, from the floor up to 30.
+    ASSERT_TRUE(LoadHeroine(0, 0.2f, EntityBlock("DEFAULT", "Wind", 0, 15,
+                                                 "*AIRE { *AIRETYPE \"BOX\" *FORCE 20.0 *AIRE_ALWAYS_ACTIVE 1 "
+                                                 "*SCALE { *X 40.0 *Y 30.0 *Z 10.0 } }")));
+    ASSERT_GT(StepUntil([&] { return m_heroine->IsOnFloor(); }, 120), 0);
+    Step(10);
+    // On the ground nothing pushes her.
+    const float x = m_heroine->GetPosition().x;
+    Step(60);
+    EXPECT_NEAR(m_heroine->GetPosition().x, x, 0.01f);
+    m_heroine->Jump();
+    Step(20);
+    EXPECT_GT(m_heroine->GetVelocity().x, 0.5f);
+    EXPECT_GT(m_heroine->GetPosition().x, x + 0.1f);
+}

@@ -365,6 +365,8 @@ TEST_F(GameCameraTest, SnapPlacesCameraAndFollowNodeAtOnce)
     EXPECT_LT(forward.y, 0.0f) << "the view looks slightly down";
     EXPECT_NEAR(std::asin(-forward.y), CGameCamera::kTilt, 1e-5f);
     EXPECT_EQ(m_world.GetCamera(), camera);
+    m_camera.Activate();
+    EXPECT_EQ(Engine::CCamera::GetCurrent(), camera);
     // The follow node trails: a fifteenth of the way per update.
     hero->SetVelocity(V3(0, 0, 0));
     m_camera.ResetLimits();
@@ -548,4 +550,106 @@ TEST_F(GameCameraTest, TheLevelLendsTheEngineCameraItsLens)
         EXPECT_FLOAT_EQ(camera->GetNear(), c.nearClip) << c.environment;
         EXPECT_FLOAT_EQ(camera->GetFar(), c.farClip) << c.environment;
     }
+}
+
+namespace
+{
+// Records the shakes asked of the level camera.
+class CShakeRecorder : public ILevelCamera
+{
+  public:
+    struct SShake
+    {
+        float length, amount, frequency;
+        bool centred, sound;
+    };
+    void Shake(float length, float amount, float frequency, const SVector3* centre, bool sound) override
+    {
+        shakes.push_back({length, amount, frequency, centre != nullptr, sound});
+    }
+    void SetFixedMode(const SVector3&) override {}
+    void SetFollowMode() override {}
+    void SetBaseDistance(float) override {}
+    float GetBaseDistance() const override { return 20; }
+    void SetSmoothing(const SVector3&) override {}
+    const SVector3& GetSmoothing() const override { return smoothing; }
+    void SetVolumesEnabled(bool) override {}
+    void SetMinX(float) override {}
+    void SetMinY(float) override {}
+    void SetMaxX(float) override {}
+
+    std::vector<SShake> shakes;
+    SVector3 smoothing;
+};
+} // namespace
+
+TEST_F(GameCameraTest, AttachingOffersTheCameraToEntitiesThroughTheWorld)
+{
+    m_camera.Attach(&m_world);
+    EXPECT_EQ(m_world.GetGameHooks().camera, &m_camera);
+    m_camera.Detach();
+    EXPECT_EQ(m_world.GetGameHooks().camera, nullptr);
+    // A camera the owner set already is kept, and not taken back.
+    CShakeRecorder other;
+    SGameHooks hooks;
+    hooks.camera = &other;
+    m_world.SetGameHooks(hooks);
+    m_camera.Attach(&m_world);
+    EXPECT_EQ(m_world.GetGameHooks().camera, &other);
+    m_camera.Detach();
+    EXPECT_EQ(m_world.GetGameHooks().camera, &other);
+    // Deleting an attached camera takes it back as well.
+    m_world.SetGameHooks(SGameHooks());
+    {
+        CGameCamera shortLived(&m_world);
+        EXPECT_EQ(m_world.GetGameHooks().camera, &shortLived);
+    }
+    EXPECT_EQ(m_world.GetGameHooks().camera, nullptr);
+}
+
+TEST_F(GameCameraTest, ABlockLandingBackShakesTheCameraByHowFarItFell)
+{
+    ASSERT_GT(LoadLevel("*ENTITIES {\n" +
+                        EntityBlock("DEFAULT", "Block", 0, 0,
+                                    "*ARRASTRABLE { *RETURN_TO_ORIGIN 1 *RETURN_SPEED 8 *SHAKE_ON_RETURN 1 }") +
+                        EntityBlock("DEFAULT", "Quiet", 50, 0, "*ARRASTRABLE { *RETURN_TO_ORIGIN 1 *RETURN_SPEED 8 }") +
+                        "}\n"),
+              0);
+    CShakeRecorder recorder;
+    SGameHooks hooks;
+    hooks.camera = &recorder;
+    m_world.SetGameHooks(hooks);
+    CEntity* block = m_world.FindEntity("Block", false);
+    CEntity* quiet = m_world.FindEntity("Quiet", false);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(quiet, nullptr);
+    quiet->SetPosition(V3(56, 0, 0), true);
+    Step(300);
+    EXPECT_TRUE(recorder.shakes.empty()) << "only a block that asks for it shakes the view";
+    for (float distance : {5.0f, 15.0f})
+    {
+        recorder.shakes.clear();
+        block->SetPosition(V3(distance, 0, 0), true);
+        Step(300);
+        ASSERT_EQ(recorder.shakes.size(), 1u) << distance;
+        const float s = std::fmin(distance, 10.0f) / 10.0f;
+        EXPECT_NEAR(recorder.shakes[0].length, 1.6f * s, 1e-4f);
+        EXPECT_NEAR(recorder.shakes[0].amount, 0.3f * s, 1e-4f);
+        EXPECT_FLOAT_EQ(recorder.shakes[0].frequency, 2.0f);
+        EXPECT_FALSE(recorder.shakes[0].centred);
+        EXPECT_FALSE(recorder.shakes[0].sound);
+    }
+    // With the real camera attached the view shakes.
+    m_world.SetGameHooks(SGameHooks());
+    Follow(block);
+    m_camera.Snap(true);
+    block->SetPosition(V3(8, 0, 0), true);
+    bool shook = false;
+    for (int i = 0; i < 300 && !shook; ++i)
+    {
+        Step();
+        m_camera.Update(kStep);
+        shook = m_camera.IsShaking();
+    }
+    EXPECT_TRUE(shook);
 }
