@@ -65,13 +65,7 @@ class GameReplayGl : public ::testing::Test
         return std::to_string(frame) + " key-down " + std::to_string(code) + "\n" + std::to_string(frame + 1) +
                " key-up " + std::to_string(code) + "\n";
     }
-    // The pointer arrives a frame before the press (a button takes a press
-    // only once it knows it is hovered); released on the next frame.
-    static std::string Click(int frame, float x, float y)
-    {
-        return std::to_string(frame - 1) + " mouse-move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-               std::to_string(frame) + " mouse-down 0\n" + std::to_string(frame + 1) + " mouse-up 0\n";
-    }
+    static std::string Click(int frame, float x, float y) { return ScriptedClick(frame, x, y); }
     int Run(const std::string& script, int64_t frames)
     {
         WriteTestFile(options.inputPath, script);

@@ -42,14 +42,7 @@ class MenuReplayGl : public ::testing::Test
         ResetGameModeSlot();
         ResetBindings();
     }
-    // A left click at a frame: the pointer arrives a frame earlier (a button
-    // takes a press only once it knows it is hovered), pressed there,
-    // released on the next.
-    static std::string Click(int frame, float x, float y)
-    {
-        return std::to_string(frame - 1) + " mouse-move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-               std::to_string(frame) + " mouse-down 0\n" + std::to_string(frame + 1) + " mouse-up 0\n";
-    }
+    static std::string Click(int frame, float x, float y) { return ScriptedClick(frame, x, y); }
     int Run(const std::string& script, int64_t frames)
     {
         WriteTestFile(options.inputPath, script);
