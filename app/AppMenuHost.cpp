@@ -128,6 +128,11 @@ CSaveManager* CAppMenuHost::GetSaves()
     return GetSaveManager();
 }
 
+std::string CAppMenuHost::GetStartLevel() const
+{
+    return GetMainApp().GetStartLevel();
+}
+
 void CAppMenuHost::Preload(const char* list)
 {
     CPreloadManager* preload = GetPreloadManager();

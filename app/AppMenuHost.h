@@ -41,6 +41,7 @@ class CAppMenuHost final : public IMenuHost
     void SetBinding(int32_t action, uint32_t code, uint32_t kind) override;
     void ResetBindings() override;
     CSaveManager* GetSaves() override;
+    std::string GetStartLevel() const override;
     void Preload(const char* list) override;
     void ReleasePreload() override;
     bool StartFilm(const char* path) override;

@@ -106,6 +106,9 @@ bool CMainApp::Init(const SSystemSettings& settings)
     if (m_ok)
     {
         CSaveManager* saves = TService<CSaveManager>::Create([] { return std::make_unique<CSaveManager>(); });
+        // A run started in a level file leaves the saved games as they are,
+        // from the first read on.
+        saves->SetLeftUntouched(!settings.startLevel.empty());
         step("save manager", saves->Init());
     }
     if (m_ok)

@@ -2,6 +2,7 @@
 
 #include "app/AppMenuHost.h"
 #include "app/FrameTimer.h"
+#include "app/GameReport.h"
 #include "app/GameModeSlot.h"
 #include "app/MainApp.h"
 #include "app/WindowInput.h"
@@ -332,6 +333,12 @@ int CShellRun::RunPass()
     LoadSettings(stored);
     SSystemSettings settings = stored;
     ApplyDisplayOptions(m_options, settings);
+    if (!m_options.startLevel.empty())
+    {
+        // Straight into that level, as a developer's START_LEVEL would.
+        settings.startLevel = m_options.startLevel;
+        settings.defaultGameMode = GAMEMODE_GAME;
+    }
 
     if (settings.language == kLanguageSystem)
         settings.language = ISteam::Get() ? ISteam::Get()->GetSystemLanguage() : 1;
@@ -371,6 +378,7 @@ int CShellRun::RunPass()
     }
     IGameMode* mode = GetGameMode();
     m_report->gameMode = mode ? mode->GetType() : GAMEMODE_NONE;
+    CollectGameReport(m_report);
     app.Shutdown();
     IMenuHost::Install(nullptr);
     m_window.Close();
@@ -402,6 +410,41 @@ std::string JsonString(const std::string& text)
             out += c;
     }
     return out + "\"";
+}
+
+std::string JsonNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", value);
+    return text;
+}
+
+// The screen and the level at the end of the run, when there is one.
+std::string FormatGameReport(const SRunReport& report)
+{
+    std::string text;
+    if (!report.visibleControls.empty())
+    {
+        text += ", \"visibleControls\": [";
+        for (size_t i = 0; i < report.visibleControls.size(); ++i)
+            text += (i ? ", " : "") + JsonString(report.visibleControls[i]);
+        text += "]";
+    }
+    const SGameReport& game = report.game;
+    if (!game.present) return text;
+    text += ", \"mainState\": " + std::to_string(game.state) + ", \"mainStateName\": " + JsonString(game.stateName) +
+            ", \"level\": " + std::to_string(game.level) + ", \"levelTitle\": " + JsonString(game.levelTitle) +
+            ", \"totalPlayTime\": " + std::to_string(game.totalPlayTime) +
+            ", \"levelPlayTime\": " + std::to_string(game.levelPlayTime) +
+            ", \"lastFrameSteps\": " + std::to_string(game.lastFrameSteps) +
+            ", \"levelSteps\": " + std::to_string(game.levelSteps);
+    if (game.hasWorld) text += ", \"worldChecksum\": " + JsonString(game.worldChecksum);
+    if (game.hasPlayer)
+        text += ", \"player\": {\"health\": " + std::to_string(game.health) +
+                ", \"treasures\": " + std::to_string(game.treasures) + ", \"position\": [" +
+                JsonNumber(game.position[0]) + ", " + JsonNumber(game.position[1]) + ", " +
+                JsonNumber(game.position[2]) + "]}";
+    return text;
 }
 } // namespace
 
@@ -438,7 +481,7 @@ std::string FormatRunReport(const SRunReport& report)
                        ", \"gameMode\": " + std::to_string(report.gameMode) +
                        ", \"passes\": " + std::to_string(report.passes);
     if (!report.failedStep.empty()) text += ", \"failedStep\": " + JsonString(report.failedStep);
-    return text + "}\n";
+    return text + FormatGameReport(report) + "}\n";
 }
 
 bool WriteRunReport(const std::string& path, const SRunReport& report)

@@ -19,8 +19,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CTextManager;
+
+// What a run that ends in the in-game mode reports of the level being played.
+struct SGameReport
+{
+    bool present = false; // the in-game mode was current at the end
+    int32_t state = 0;
+    std::string stateName;
+    int32_t level = 0;
+    std::string levelTitle; // the title key
+    uint32_t totalPlayTime = 0, levelPlayTime = 0;
+    int lastFrameSteps = 0; // fixed steps run by the last frame
+    int64_t levelSteps = 0; // fixed steps since the level started
+    bool hasWorld = false;
+    std::string worldChecksum; // 16 hex digits
+    bool hasPlayer = false;
+    int32_t health = 0;
+    int32_t treasures = 0;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+};
 
 struct SRunReport
 {
@@ -29,6 +49,8 @@ struct SRunReport
     int32_t gameMode = 0;   // type of the game mode current at the end (0: none)
     int passes = 0;         // passes of the restart loop that opened a window
     std::string failedStep; // what failed, when exitReason is "error"
+    std::vector<std::string> visibleControls; // top-level GUI controls shown at the end
+    SGameReport game;
 };
 
 // Runs the game; returns the exit status (0, or 1 after a failure).

@@ -11,6 +11,7 @@
 // Main thread only.
 
 #include <cstdint>
+#include <string>
 
 class CSaveManager;
 
@@ -57,6 +58,9 @@ class IMenuHost
     virtual void ResetBindings() {}
 
     virtual CSaveManager* GetSaves() { return nullptr; }
+    // START_LEVEL: a level file the game starts in as the test level ("" for
+    // none). The in-game mode reads it through the same host.
+    virtual std::string GetStartLevel() const { return ""; }
     // The saved games' status (0 fine; 1 and 4 mean damaged files).
     virtual int32_t GetSaveStatus();
     // Keeps the resources of a preload list loaded while the menu runs.

@@ -32,6 +32,9 @@ const char kUsage[] =
     "  --screenshot-every K DIR save every K-th frame into DIR\n"
     "  --report FILE.json       write frames run, exit reason and final game mode\n"
     "  --max-restarts N         end the run instead of restarting an (N+1)-th time\n"
+    "  --level PATH             start straight in a level file of the data (e.g.\n"
+    "                           Levels/E1/L1.txt) as the test level; the saved games\n"
+    "                           are left untouched for the whole run\n"
     "  --help, --version\n";
 
 template <typename T> bool ParseInteger(std::string_view text, T* out)
@@ -93,7 +96,7 @@ EOptionsResult ParseOptions(int argc, const char* const* argv, SAppOptions& opti
             if (arg.substr(0, 2) != "--") return fail("unexpected argument '" + std::string(arg) + "'");
             static const char* const kWithValue[] = {"--data",  "--user-dir",    "--frames",     "--fixed-dt",
                                                      "--input", "--record",      "--screenshot", "--report",
-                                                     "--size",  "--max-restarts"};
+                                                     "--size",  "--max-restarts", "--level"};
             for (const char* name : kWithValue)
                 if (arg == name) return fail(std::string(arg) + " needs a value");
             if (two) return fail("--screenshot-every needs K and DIR");
@@ -112,6 +115,11 @@ EOptionsResult ParseOptions(int argc, const char* const* argv, SAppOptions& opti
             options.screenshotPath = value;
         else if (arg == "--report")
             options.reportPath = value;
+        else if (arg == "--level")
+        {
+            if (value.empty()) return fail("--level needs a level file, e.g. Levels/E1/L1.txt");
+            options.startLevel = value;
+        }
         else if (arg == "--frames")
         {
             if (!ParseInteger(value, &options.frames) || options.frames < 1)

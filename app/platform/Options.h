@@ -22,6 +22,7 @@ struct SAppOptions
     uint32_t width = 0;     // --size WxH (this run only: never saved)
     uint32_t height = 0;
     int64_t maxRestarts = -1; // --max-restarts N (-1: no limit)
+    std::string startLevel;   // --level PATH: START_LEVEL for this run (never saved)
 };
 
 enum EOptionsResult

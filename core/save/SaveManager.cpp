@@ -29,6 +29,11 @@ bool CSaveManager::Init()
         m_status = FILE_STATUS_CANNOT_WRITE;
         return true;
     }
+    if (m_leftUntouched)
+    {
+        ReadWithoutPreparing(*fs);
+        return true;
+    }
     uint8_t bytes[SSaveSlot::kFileSize];
     defaults.Encode(bytes);
     m_status = fs->InitSaveSlots(kSlotCount, bytes, SSaveSlot::kFileSize);
@@ -39,6 +44,23 @@ bool CSaveManager::Init()
     for (int i = 0; i < kSlotCount; ++i)
         m_savesEnabled = ReadSlot(i) && m_savesEnabled;
     return true;
+}
+
+void CSaveManager::ReadWithoutPreparing(CFileSystem& fs)
+{
+    // Preparing would replace missing and damaged files: a run that may not
+    // change the saved games reads the sound ones and keeps defaults for the
+    // rest, with saving off.
+    m_status = FILE_STATUS_OK;
+    for (int i = 0; i < kSlotCount; ++i)
+    {
+        const std::string path = fs.GetSlotPath(i);
+        if (path.empty() || fs.GetUserFileSize(path) != SSaveSlot::kFileSize) continue;
+        uint8_t bytes[SSaveSlot::kFileSize] = {};
+        if (fs.ReadSlotFile(i, bytes, SSaveSlot::kFileSize) != FILE_STATUS_OK) continue;
+        m_records[i] = SSaveSlot::Decode(bytes);
+        m_records[i].ApplyLevelCheck();
+    }
 }
 
 void CSaveManager::ResetAll()

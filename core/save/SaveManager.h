@@ -16,12 +16,16 @@
 // - Every write replaces a slot file whole through the file system's
 //   temporary-file-and-rename path, so an interrupted write leaves the
 //   previous save intact.
+// - Init on a manager already left untouched reads the slot files that are
+//   whole and repairs, creates and writes nothing; saving stays off.
 // Needs CFileSystem::Get(); without it Init reports the failed preparation
 // (status 7) and saves stay disabled. Main thread only.
 
 #include "core/save/SaveSlot.h"
 
 #include <cstdint>
+
+class CFileSystem;
 
 class CSaveManager
 {
@@ -87,6 +91,7 @@ class CSaveManager
     bool DeleteCurrentSlot();
 
   private:
+    void ReadWithoutPreparing(CFileSystem& fs);
     // The current record when it may change, else null.
     SSaveSlot* ChangeableCurrent();
 

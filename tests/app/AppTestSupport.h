@@ -100,6 +100,15 @@ struct SGameFolders
     SGameFolders() { InstallEngineTestData(dataRoot); }
 };
 
+// A left click for a scripted run (--input): the pointer arrives a frame
+// before the press (a button takes a press only once it knows it is
+// hovered), pressed at the frame, released on the next.
+inline std::string ScriptedClick(int frame, float x, float y)
+{
+    return std::to_string(frame - 1) + " mouse-move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
+           std::to_string(frame) + " mouse-down 0\n" + std::to_string(frame + 1) + " mouse-up 0\n";
+}
+
 // The application opens the sound device; tests play into OpenAL's null
 // device unless the caller chose one (make check does).
 inline void UseSilentAudio()

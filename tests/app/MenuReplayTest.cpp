@@ -44,14 +44,7 @@ class MenuReplayGl : public ::testing::Test
         ResetGameModeSlot();
         ResetBindings();
     }
-    // A left click at a frame: the pointer arrives a frame earlier (a button
-    // takes a press only once it knows it is hovered), pressed there,
-    // released on the next.
-    static std::string Click(int frame, float x, float y)
-    {
-        return std::to_string(frame - 1) + " mouse-move " + std::to_string(x) + " " + std::to_string(y) + "\n" +
-               std::to_string(frame) + " mouse-down 0\n" + std::to_string(frame + 1) + " mouse-up 0\n";
-    }
+    static std::string Click(int frame, float x, float y) { return ScriptedClick(frame, x, y); }
     int Run(const std::string& script, int64_t frames)
     {
         WriteTestFile(options.inputPath, script);
@@ -75,6 +68,10 @@ TEST_F(MenuReplayGl, NewGameReachesTheGameWithAndWithoutTheIntroFilm)
     for (bool film : {false, true})
     {
         SCOPED_TRACE(film);
+        // The game stores level 1 as soon as it has loaded it: each pass
+        // starts with empty slots again.
+        for (int i = 0; i < 3; ++i)
+            std::filesystem::remove(SlotFile(i));
         if (film)
         {
             std::filesystem::create_directories(folders.dataRoot + "/DataPC/Cinematics");

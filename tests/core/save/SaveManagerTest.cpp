@@ -347,3 +347,25 @@ TEST_F(SaveManagerTest, LevelTimeAchievementsExistForTheTwelveLevelsOnly)
     EXPECT_FALSE(m_saves.GrantLevelTimeAchievement(3, 10));
     EXPECT_EQ(m_writes, 0);
 }
+
+TEST_F(SaveManagerTest, AnUntouchedRunReadsWholeSlotsAndRepairsOrWritesNothing)
+{
+    // Slot 0 sound, slot 1 damaged (31 bytes), slot 2 missing.
+    WriteSlot(0, Bytes(Record(7, 0x5)));
+    WriteSlot(1, Bytes(Record(3)).substr(0, 31));
+    m_saves.SetLeftUntouched(true);
+    EXPECT_TRUE(m_saves.Init());
+    EXPECT_EQ(m_saves.GetSlot(0)->level, 7u);
+    EXPECT_EQ(m_saves.GetSlot(0)->treasureMask, 0x5u);
+    EXPECT_EQ(m_saves.GetSlot(1)->empty, 1u);
+    EXPECT_EQ(m_saves.GetSlot(2)->empty, 1u);
+    EXPECT_FALSE(m_saves.AreSavesEnabled());
+    m_saves.StoreProgress(8, 100, 0xFF, false, true);
+    EXPECT_FALSE(m_saves.GrantAchievement(4));
+    EXPECT_FALSE(m_saves.WriteCurrentSlot());
+    m_saves.ResetAll();
+    EXPECT_EQ(m_writes, 0);
+    EXPECT_EQ(ReadSlot(0), Bytes(Record(7, 0x5)));
+    EXPECT_EQ(ReadSlot(1).size(), 31u);
+    EXPECT_FALSE(std::filesystem::exists(SlotFile(2)));
+}
