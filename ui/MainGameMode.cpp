@@ -295,6 +295,8 @@ void CMainGameMode::CreateWorld()
     m_world->Init();
     SGameHooks hooks;
     hooks.panels = &m_panels;
+    m_tables.SetSaveManager(Saves());
+    hooks.tables = &m_tables;
     hooks.music = m_music.get();
     m_world->SetGameHooks(hooks);
     if (m_music) m_music->Attach(m_world.get());

@@ -33,6 +33,7 @@
 #include "ui/GUIEvent.h"
 #include "ui/GameMode.h"
 #include "ui/InGameDisplay.h"
+#include "ui/GameTables.h"
 #include "ui/LevelInfoPanels.h"
 #include "ui/LevelTable.h"
 #include "ui/PauseMenu.h"
@@ -164,6 +165,7 @@ class CMainGameMode final : public IGameMode, public IInputReceiver, public IGUI
     CInGameDisplay m_display;
     CPauseMenu m_pause;
     CLevelInfoPanels m_panels;
+    CGameTables m_tables;
     std::unique_ptr<CWorld> m_world;
     std::unique_ptr<CPlayer> m_player;
     std::unique_ptr<CGameCamera> m_camera;

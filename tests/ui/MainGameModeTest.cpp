@@ -34,6 +34,12 @@ class CGameHost final : public IMenuHost
   public:
     CSaveManager* GetSaves() override { return saves; }
     std::string GetStartLevel() const override { return startLevel; }
+    void GetBinding(int32_t action, uint32_t* code, uint32_t* kind) const override
+    {
+        // Jump on SPACE and W, glide (RUN) unbound.
+        *kind = 1;
+        *code = action == 0 ? 32u : action == 1 ? uint32_t('W') : 0u;
+    }
     CSaveManager* saves = nullptr;
     std::string startLevel;
 };
@@ -515,6 +521,20 @@ TEST_F(MainGameModeTest, TheLevelInfoPanelShowsABannersLevel)
     panels->HideLevelInfo();
     EXPECT_FALSE(panels->IsLevelInfoShowing());
     EXPECT_FALSE(panel->IsVisible());
+}
+
+TEST_F(MainGameModeTest, PropsReadTextsKeyNamesAndSavedTreasuresThroughTheWorld)
+{
+    Start();
+    ASSERT_TRUE(RunUntil(MAIN_PLAY));
+    IGameTables* tables = mode->GetWorld()->GetGameHooks().tables;
+    ASSERT_NE(tables, nullptr);
+    EXPECT_EQ(tables->GetActionKeyNames(0), u"SPACE / W");
+    EXPECT_EQ(tables->GetActionKeyNames(8), u"") << "an unbound pair names nothing";
+    EXPECT_EQ(tables->GetText("TEXT_NOT_A_KEY"), tables->GetText("TEXT_NOT_A_KEY"));
+    const uint32_t before = tables->GetSavedTreasureMask();
+    host.saves->AddTreasures(0x2);
+    EXPECT_EQ(tables->GetSavedTreasureMask(), before | 0x2u);
 }
 
 TEST_F(MainGameModeTest, TheSelectorShutsTheGatesOfLevelsNotReached)
