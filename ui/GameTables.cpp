@@ -1,5 +1,6 @@
 #include "ui/GameTables.h"
 
+#include "core/platform/Service.h"
 #include "core/save/SaveManager.h"
 #include "core/text/TextManager.h"
 #include "ui/Label.h"
