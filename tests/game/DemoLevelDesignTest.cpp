@@ -304,12 +304,13 @@ const char* const kLevels[] = {"L1", "L2"};
 class DemoLevelDesign : public CGameTest
 {
   protected:
-    // Builds the models, their clips and graphs and the levels as the data
-    // step does, into this test's own folder.
+    // Builds the models, their clips and graphs, the particle systems the
+    // levels name and the levels as the data step does, into this test's
+    // own folder.
     void BuildData()
     {
         const std::string source = HALCYRA_SOURCE_DIR;
-        for (const char* step : {"models", "anims", "levels"})
+        for (const char* step : {"models", "anims", "particles", "levels"})
         {
             const std::string command = "bash '" + source + "/scripts/build-data-" + step + ".sh' '" +
                                         HALCYRA_TOOL_PATH + "' '" + source + "/data-src' '" + m_data.Path() +
