@@ -9,6 +9,7 @@
 #include "core/input/InputService.h"
 #include "core/save/SaveManager.h"
 #include "game/entities/Entity.h"
+#include "engine/device/Engine.h"
 #include "engine/scene/Camera.h"
 #include "game/player/Ambientador.h"
 #include "game/player/Corvane.h"
@@ -283,6 +284,11 @@ void CMainGameMode::DestroyLevel()
     if (m_music) m_music->Detach();
     if (m_player) m_player->Release();
     m_player.reset();
+    if (m_clearSaved)
+    {
+        if (Engine::CEngine* engine = Engine::GetEngine()) engine->SetClearColor(m_savedClear);
+        m_clearSaved = false;
+    }
     if (!m_world) return;
     m_world->SetGameHooks({});
     m_world.reset();
@@ -346,6 +352,15 @@ void CMainGameMode::CreatePlayer()
 void CMainGameMode::FinishLoading()
 {
     m_levelPlayed = true;
+    // Where no scenery covers the view (the depths under a cliff road, the
+    // sky past a level's end) the screen shows the level's haze, the colour
+    // its far scenery fades into, rather than black.
+    if (Engine::CEngine* engine = Engine::GetEngine(); engine && m_world)
+    {
+        if (!m_clearSaved) m_savedClear = engine->GetClearColor();
+        m_clearSaved = true;
+        engine->SetClearColor(m_world->GetEnvironment().fogColour);
+    }
     CreatePlayer();
     CSaveManager* saves = Saves();
     if (m_currentLevel == 1) StoreProgress(1);

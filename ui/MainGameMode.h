@@ -39,6 +39,7 @@
 #include "ui/PauseMenu.h"
 
 #include "core/input/InputReceiver.h"
+#include "engine/device/Color.h"
 
 #include <bitset>
 #include <cstdint>
@@ -166,6 +167,9 @@ class CMainGameMode final : public IGameMode, public IInputReceiver, public IGUI
     CPauseMenu m_pause;
     CLevelInfoPanels m_panels;
     CGameTables m_tables;
+    // The clear colour from before a level replaced it with its haze.
+    Engine::SColor m_savedClear{};
+    bool m_clearSaved = false;
     std::unique_ptr<CWorld> m_world;
     std::unique_ptr<CPlayer> m_player;
     std::unique_ptr<CGameCamera> m_camera;
