@@ -191,11 +191,12 @@ TEST_F(CorvaneLifeTest, ATreasureIsCountedOnceAndAnnouncedWithItsNumber)
     EXPECT_EQ(m_events.Find("TESORO_TAKEN")->sender, m_heroine->GetId());
     // While it rises she goes on touching it: still one treasure, one message;
     // what it spawned joined the world and it left through the removal pass.
-    Step(60);
+    Step(treasure->riseSteps / 2);
     EXPECT_EQ(treasure->touches, 1);
+    Step(60);
     EXPECT_EQ(m_heroine->GetTreasures(), 1);
     EXPECT_EQ(m_events.Count("TESORO_TAKEN"), 1);
-    treasure = nullptr;
+    treasure = nullptr; // deleted by the removal pass
     EXPECT_EQ(m_world.FindEntity("Treasure7", false), nullptr);
     EXPECT_EQ(m_events.Count(kEventRemEntity), 1);
     EXPECT_EQ(m_world.GetEntities().size(), entitiesBefore);
