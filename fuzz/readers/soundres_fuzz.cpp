@@ -57,7 +57,10 @@ void CheckSoundFX(Audio::CSoundFXManager* manager, const uint8_t* data, uint32_t
     int32_t handle = manager->Acquire("fuzz.snd");
     if (handle == -1)
     {
-        if (readable && info.frames && info.rate && info.frames <= 0x7FFFFFFFu / 2) std::abort();
+        // The audio device takes rates and sizes as signed ints: a file past
+        // them is refused there, which is a refusal, not a fault.
+        if (readable && info.frames && info.rate && info.rate <= 0x7FFFFFFFu && info.frames <= 0x7FFFFFFFu / 2)
+            std::abort();
         return;
     }
     if (!readable) std::abort();
